@@ -1,0 +1,186 @@
+// The side panes beside the mail table, wired as the side panel wires them: edits reach the
+// record at once and the file two seconds later, reloads after a store change never run
+// inside the pane's own click or dialog and keep the user's row, and the tools dialog opened
+// from a pane saves both address lists only when accepted.
+#include "side_panes_fixture.h"
+
+#include "panel_list_email_filter.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace toolsdlg;
+
+namespace {
+
+ino_t inode(const char *base) {
+    struct stat st {};
+    const QByteArray path = (dataDir() + QLatin1String(base) + QStringLiteral(".vlp")).toLocal8Bit();
+    return ::stat(path.constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Clicks the check mark of a row, as the user does.
+void clickCheck(QTableWidget *table, int row) {
+    QTableWidgetItem *item = table->item(row, 1);
+    ASSERT_NE(item, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = table->visualItemRect(item);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = item->checkState();
+    const QRect mark = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, mark.center());
+}
+
+TEST(SidePanes, AnEditChangesTheRecordAtOnceAndTheFileAboutTwoSecondsLater) {
+    resetStores({address("old@x.org")}, {});
+    SidePanel panel;
+    QSignalSpy changed(StoreListEmailMatch::friends(), &Store::changed);
+    const QByteArray before = fileBytes("friends");
+
+    answerEntry(QStringLiteral("new@x.org"));
+    vltest::child<QPushButton>(panel.friends, QStringLiteral("add"))->click();
+    EXPECT_EQ(addresses(*StoreListEmailMatch::friends()),
+              (QStringList{QStringLiteral("old@x.org"), QStringLiteral("new@x.org")}));
+    EXPECT_EQ(changed.count(), 1);
+
+    QTest::qWait(1000);
+    EXPECT_EQ(fileBytes("friends"), before);
+    EXPECT_TRUE(vltest::waitUntil([] { return fileBytes("friends").contains("new@x.org"); }, 2000));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(rows(panel.friends->listEmailMatch()),
+              (QStringList{QStringLiteral("new@x.org"), QStringLiteral("old@x.org")}));
+}
+
+TEST(SidePanes, ARealClickOnACheckKeepsItsStateThroughTheReload) {
+    resetStores({}, {address("a@x.org"), address("b@x.org")});
+    SidePanel panel;
+    panel.tabs.resize(500, 600);
+    panel.tabs.setCurrentWidget(panel.blacklist);
+    panel.tabs.show();
+    PanelListEmailMatch *list = panel.blacklist->listEmailMatch();
+    list->setCurrentCell(1, 2);
+    QSignalSpy changed(StoreListEmailMatch::blacklist(), &Store::changed);
+
+    clickCheck(list, 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(StoreListEmailMatch::blacklist()->entries.at(1).disabled);
+    QTest::qWait(200); // the reload runs
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(1, 1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(list->item(0, 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->currentRow(), 1);
+
+    clickCheck(list, 1);
+    QTest::qWait(200);
+    EXPECT_EQ(list->item(1, 1)->checkState(), Qt::Checked);
+    EXPECT_FALSE(StoreListEmailMatch::blacklist()->entries.at(1).disabled);
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(SidePanes, UpTwiceOnTheLastFilterMovesItTwoPlaces) {
+    resetStores({}, {}, {filter("One", "1"), filter("Two", "2"), filter("Three", "3")});
+    SidePanel panel;
+    PanelListEmailFilter *list = panel.filters->listEmailFilter();
+    list->setCurrentCell(2, 2);
+    auto *up = vltest::child<QToolButton>(panel.filters, QStringLiteral("up"));
+    up->click();
+    QTest::qWait(100); // the reload after the first move runs before the second click
+    up->click();
+    QTest::qWait(100);
+    QStringList order;
+    for (const DataEmailFilter &f : StoreListEmailFilter::filter()->filters)
+        order << f.filterName;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Three"), QStringLiteral("One"), QStringLiteral("Two")}));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_FALSE(up->isEnabled());
+}
+
+TEST(SidePanes, ASelectedRuleShowsItsDescriptionAndTheLastRemovedClearsIt) {
+    resetStores({}, {}, {filter("Pills", "cheap pills")});
+    SidePanel panel;
+    auto *browser = vltest::child<QTextBrowser>(panel.filters, QStringLiteral("browser"));
+    panel.filters->listEmailFilter()->setCurrentCell(0, 2);
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("cheap pills")))
+        << browser->toPlainText().toStdString();
+    vltest::child<QPushButton>(panel.filters, QStringLiteral("remove"))->click();
+    QTest::qWait(100);
+    EXPECT_TRUE(browser->toPlainText().isEmpty());
+    EXPECT_TRUE(StoreListEmailFilter::filter()->filters.isEmpty());
+}
+
+// While the pane's own entry dialog is open the scanner adds an entry that sorts first.
+// Rebuilding the table then would move the edited row under the dialog; the reload waits,
+// the edit lands on the entry it was opened for, and the scanner's entry stays.
+TEST(SidePanes, AStoreChangeDuringThePanesOwnDialogWaitsForIt) {
+    resetStores({}, {address("b@x.org", 10), address("c@x.org", 10)});
+    SidePanel panel;
+    PanelListEmailMatch *list = panel.blacklist->listEmailMatch();
+    list->setCurrentCell(1, 2);
+    vltest::whenModal(QStringLiteral("EmailMatch"), [](QWidget *w) {
+        StoreListEmailMatch *store = StoreListEmailMatch::blacklist();
+        store->entries.append(address("a@x.org", 20));
+        store->setChanged(true);
+        QTest::qWait(150);
+        vltest::child<QLineEdit>(w, QStringLiteral("plainAddress"))->setText(QStringLiteral("c2@x.org"));
+        qobject_cast<QDialog *>(w)->accept();
+    });
+    vltest::child<QPushButton>(panel.blacklist, QStringLiteral("edit"))->click();
+    QStringList stored = addresses(*StoreListEmailMatch::blacklist());
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("a@x.org"), QStringLiteral("b@x.org"),
+                                   QStringLiteral("c2@x.org")}));
+    EXPECT_TRUE(vltest::waitUntil([&] { return list->rowCount() == 3; }, 2000));
+    EXPECT_EQ(rows(list), (QStringList{QStringLiteral("a@x.org"), QStringLiteral("b@x.org"),
+                                       QStringLiteral("c2@x.org")}));
+    EXPECT_EQ(list->currentRow(), 2);
+}
+
+TEST(SidePanes, AnAddressAddedToFriendsLeavesTheBlacklistStore) {
+    resetStores({}, {address("a@b.c"), address("z@b.c")});
+    SidePanel panel;
+    answerEntry(QStringLiteral("a@b.c"));
+    vltest::child<QPushButton>(panel.friends, QStringLiteral("add"))->click();
+    EXPECT_EQ(addresses(*StoreListEmailMatch::friends()), QStringList{QStringLiteral("a@b.c")});
+    EXPECT_EQ(addresses(*StoreListEmailMatch::blacklist()), QStringList{QStringLiteral("z@b.c")});
+    EXPECT_TRUE(vltest::waitUntil([&] { return rows(panel.blacklist->listEmailMatch()).size() == 1; }, 2000));
+}
+
+struct OptionsCase {
+    const char *name;
+    bool accept;
+};
+
+class SidePaneOptions : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(SidePaneOptions, TheToolsDialogFromTheBlacklistPaneSavesBothListsOnlyWhenAccepted) {
+    resetStores({address("f@x.org")}, {address("b@x.org")});
+    SidePanel panel;
+    const ino_t friendsBefore = inode("friends");
+    const ino_t blacklistBefore = inode("blacklist");
+    const bool accept = GetParam().accept;
+    QString page;
+    vltest::whenModal(QStringLiteral("tools"), [&](QWidget *w) {
+        page = w->findChild<QStackedWidget *>(QStringLiteral("stack"))->currentWidget()->objectName();
+        accept ? qobject_cast<QDialog *>(w)->accept() : qobject_cast<QDialog *>(w)->reject();
+    });
+    vltest::child<QPushButton>(panel.blacklist, QStringLiteral("options"))->click();
+    EXPECT_EQ(page, QStringLiteral("blacklist"));
+    EXPECT_EQ(inode("friends") != friendsBefore, accept);
+    EXPECT_EQ(inode("blacklist") != blacklistBefore, accept);
+    EXPECT_EQ(addresses(*StoreListEmailMatch::blacklist()), QStringList{QStringLiteral("b@x.org")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Side, SidePaneOptions,
+                         ::testing::Values(OptionsCase{"Ok", true}, OptionsCase{"Cancel", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
