@@ -85,7 +85,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     MailBox *box = MailBox::self();
     connect(box, qOverload<const DataAccount &, const DataEmailList &, bool>(&MailBox::sigMessageData), this,
             [this](const DataAccount &account, const DataEmailList &list, bool timed) {
-                arrive([this, a = shared(account), list, timed] { slotMessageData(*a, list, timed); });
+                wait([this, a = shared(account), list, timed] { slotMessageData(*a, list, timed); });
             });
     connect(box, &MailBox::sigProgress, this,
             [this](const DataAccount &account, const QString &text, int total, int done) {
@@ -94,10 +94,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
             });
     connect(box, qOverload<const DataAccount &, const DataEmailMessage &, bool>(&MailBox::sigMessageData),
             this, [this](const DataAccount &account, const DataEmailMessage &message, bool timed) {
-                m_arrivals.push_back(
-                    [this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
-                if (!m_sliceTimer.isActive() && !m_taking)
-                    m_sliceTimer.start();
+                wait([this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
             });
     connect(box, &MailBox::sigBusy, this,
             [this](bool busy) { arrive([this, busy] { slotMailBoxBusy(busy); }); });
@@ -149,6 +146,10 @@ void VLMailLister::arrive(std::function<void()> step) {
         step();
         return;
     }
+    wait(std::move(step));
+}
+
+void VLMailLister::wait(std::function<void()> step) {
     m_arrivals.push_back(std::move(step));
     if (!m_sliceTimer.isActive() && !m_taking)
         m_sliceTimer.start();

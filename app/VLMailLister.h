@@ -142,6 +142,9 @@ private:
     // What the mailbox queue says reaches the handlers below in the order it was said, but
     // from the event loop: queued while anything is waiting, else handled at once.
     void arrive(std::function<void()> step);
+    // The same, always from the event loop: a message to scan, the end of a list (the read
+    // that brought them goes on at once).
+    void wait(std::function<void()> step);
     // Takes in arrivals for one slice, then leaves the rest to the event loop.
     void takeSlice();
     // Takes in every arrival now: for what must see the list as the servers gave it.
