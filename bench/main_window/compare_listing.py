@@ -10,6 +10,8 @@ per-round ratios of our time to poplib's.
 
     bench/main_window/compare_listing.py [--build build] [--messages 10000] [--rounds 5]
         [--corpus DIR]   (default: the data folder of scripts/fetch-corpus.sh)
+        [--window PROGRAM ...]   (default: the build's vl_list_window_bench; given more than once,
+                                  the programs run in turn in every round, one row each)
 """
 import argparse
 import os
@@ -20,6 +22,8 @@ import sys
 import time
 
 LINES = 200
+# Corpus mail has lines longer than poplib allows by default.
+poplib._MAXLINE = 1 << 20
 
 
 def python_pop3(host, port, user, password):
@@ -51,30 +55,35 @@ def main():
     ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
     ap.add_argument("--messages", type=int, default=10000)
     ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--window", action="append")
     ap.add_argument("--corpus", default=os.path.join(here, "..", "..", "corpus-cache", "spam-assassin", "package",
                                                      "data"))
     a = ap.parse_args()
-    bench = os.path.join(a.build, "bench", "main_window", "vl_list_window_bench")
+    windows = a.window or [os.path.join(a.build, "bench", "main_window", "vl_list_window_bench")]
     fixture = os.path.join(a.build, "bench", "incoming", "vl_dovecot_fixture")
     server = subprocess.Popen([fixture, str(a.messages), a.corpus], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               text=True)
     try:
         host, pop3, _, _, _, user, password, _ = server.stdout.readline().split()
         port = int(pop3)
-        ours(bench, host, port, user, password)
+        for window in windows:
+            ours(window, host, port, user, password)
         python_pop3(host, port, user, password)
-        rows = []
+        rows = {window: [] for window in windows}
         for _ in range(a.rounds):
-            count, seconds, stall, rss = ours(bench, host, port, user, password)
+            runs = [(window, ours(window, host, port, user, password)) for window in windows]
             theirs, python_seconds = python_pop3(host, port, user, password)
-            if count != a.messages or theirs != a.messages:
-                sys.exit("listed %d (ours) and %d (poplib) of %d" % (count, theirs, a.messages))
-            rows.append((seconds, python_seconds, seconds / python_seconds, stall, rss))
-        med = [statistics.median(r[i] for r in rows) for i in range(5)]
-        print("| messages | window s | poplib s | ratio | longest stall ms (max) | peak RSS MB |")
-        print("|---|---|---|---|---|---|")
-        print("| %d | %.2f | %.2f | %.2f | %.0f (%.0f) | %.0f |" % (
-            a.messages, med[0], med[1], med[2], med[3], max(r[3] for r in rows), med[4]))
+            for window, (count, seconds, stall, rss) in runs:
+                if count != a.messages or theirs != a.messages:
+                    sys.exit("listed %d (ours) and %d (poplib) of %d" % (count, theirs, a.messages))
+                rows[window].append((seconds, python_seconds, seconds / python_seconds, stall, rss))
+        print("| program | messages | window s | poplib s | ratio | longest stall ms (max) | peak RSS MB |")
+        print("|---|---|---|---|---|---|---|")
+        for window in windows:
+            r = rows[window]
+            med = [statistics.median(x[i] for x in r) for i in range(5)]
+            print("| %s | %d | %.2f | %.2f | %.2f | %.0f (%.0f) | %.0f |" % (
+                window, a.messages, med[0], med[1], med[2], med[3], max(x[3] for x in r), med[4]))
     finally:
         server.stdin.close()
         server.wait(timeout=60)

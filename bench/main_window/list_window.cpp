@@ -2,7 +2,9 @@
 // the start of the check to the end of the list (every row in, the end of the list handled).
 // Meanwhile a 10 ms timer measures its own lateness: the longest is the longest time the
 // window could not answer. Prints the messages listed, the seconds, the longest stall in
-// milliseconds and the process's peak resident memory in MB. Trace lines go to /dev/null.
+// milliseconds and the process's peak resident memory in MB, then the longest single event
+// handled and whose it was (the receiver's class and the event type), which is where a stall
+// comes from. Trace lines go to /dev/null.
 //
 //   vl_list_window_bench HOST PORT USER PASSWORD
 //
@@ -26,6 +28,39 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+namespace {
+
+// Times every event the application hands to an object and keeps the longest.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        QElapsedTimer clock;
+        clock.start();
+        const QEvent::Type type = event->type();
+        const char *name = receiver->metaObject()->className();
+        ++depth;
+        const bool done = QApplication::notify(receiver, event);
+        --depth;
+        const qint64 ns = clock.nsecsElapsed();
+        // Only the outermost: an event handled inside another is part of its time.
+        if (ns > longestNs && depth == 0) {
+            longestNs = ns;
+            longestName = name;
+            longestType = int(type);
+        }
+        return done;
+    }
+
+    qint64 longestNs = 0;
+    const char *longestName = "";
+    int longestType = 0;
+    int depth = 0;
+};
+
+} // namespace
+
 int main(int argc, char **argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD\n", argv[0]);
@@ -42,7 +77,7 @@ int main(int argc, char **argv) {
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     QTemporaryDir data;
     Store::setDataDir(data.path() + u'/');
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     std::FILE *quiet = std::freopen("/dev/null", "w", stderr);
     (void)quiet;
 
@@ -82,6 +117,7 @@ int main(int argc, char **argv) {
         app.quit();
     });
 
+    app.longestNs = 0;
     clock.start();
     tick.start();
     ticker.start();
@@ -92,9 +128,10 @@ int main(int argc, char **argv) {
     ticker.stop();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("messages %d seconds %.3f stall_ms %.1f rss_mb %.1f\n",
+    std::printf("messages %d seconds %.3f stall_ms %.1f rss_mb %.1f longest_event_ms %.1f in %s/%d\n",
                 ended ? window.mailLister()->mailTable()->numVirtualRows() : -1, seconds,
-                double(stallNs) / 1e6, double(usage.ru_maxrss) / 1024.0);
+                double(stallNs) / 1e6, double(usage.ru_maxrss) / 1024.0, double(app.longestNs) / 1e6,
+                app.longestName, app.longestType);
     std::fflush(stdout);
     return ended ? 0 : 1;
 }
