@@ -2,9 +2,9 @@
 // the start of the check to the end of the list (every row in, the end of the list handled).
 // Meanwhile a 10 ms timer measures its own lateness: the longest is the longest time the
 // window could not answer. Prints the messages listed, the seconds, the longest stall in
-// milliseconds and the process's peak resident memory in MB, then the longest single event
-// handled and whose it was (the receiver's class and the event type), which is where a stall
-// comes from. Trace lines go to /dev/null.
+// milliseconds and the process's peak resident memory in MB, then the longest single events
+// handled, by the receiver's class and event type (a QTimer's are the mail list's slices),
+// which is where a stall comes from. Trace lines go to /dev/null.
 //
 //   vl_list_window_bench HOST PORT USER PASSWORD
 //
@@ -21,10 +21,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -45,17 +47,28 @@ public:
         --depth;
         const qint64 ns = clock.nsecsElapsed();
         // Only the outermost: an event handled inside another is part of its time.
-        if (ns > longestNs && depth == 0) {
-            longestNs = ns;
-            longestName = name;
-            longestType = int(type);
+        if (depth == 0 && counting) {
+            qint64 &longest = longestNs[{name, int(type)}];
+            longest = std::max(longest, ns);
         }
         return done;
     }
 
-    qint64 longestNs = 0;
-    const char *longestName = "";
-    int longestType = 0;
+    // The longest events, longest first, as "class/type ms".
+    [[nodiscard]] QByteArray longest(int count) const {
+        QList<QPair<qint64, QByteArray>> all;
+        for (auto it = longestNs.cbegin(); it != longestNs.cend(); ++it)
+            all.append({it.value(), QByteArray(it.key().first) + '/' + QByteArray::number(it.key().second)});
+        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QByteArray out;
+        for (int i = 0; i < std::min(count, int(all.size())); ++i)
+            out += ' ' + all.at(i).second + ' ' + QByteArray::number(double(all.at(i).first) / 1e6, 'f', 1);
+        return out;
+    }
+
+    // By the receiver's class name (the meta-object's own string) and the event type.
+    QHash<QPair<const char *, int>, qint64> longestNs;
+    bool counting = false;
     int depth = 0;
 };
 
@@ -117,7 +130,7 @@ int main(int argc, char **argv) {
         app.quit();
     });
 
-    app.longestNs = 0;
+    app.counting = true;
     clock.start();
     tick.start();
     ticker.start();
@@ -128,10 +141,10 @@ int main(int argc, char **argv) {
     ticker.stop();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("messages %d seconds %.3f stall_ms %.1f rss_mb %.1f longest_event_ms %.1f in %s/%d\n",
+    app.counting = false;
+    std::printf("messages %d seconds %.3f stall_ms %.1f rss_mb %.1f longest_events_ms%s\n",
                 ended ? window.mailLister()->mailTable()->numVirtualRows() : -1, seconds,
-                double(stallNs) / 1e6, double(usage.ru_maxrss) / 1024.0, double(app.longestNs) / 1e6,
-                app.longestName, app.longestType);
+                double(stallNs) / 1e6, double(usage.ru_maxrss) / 1024.0, app.longest(4).constData());
     std::fflush(stdout);
     return ended ? 0 : 1;
 }
