@@ -382,6 +382,18 @@ void MailBox::notSaved(const QString &text) {
 void MailBox::slotWholeDone() {
     if (!fromClient())
         return;
+    const MailBoxRequest &head = m_queue.first();
+    if (!m_kept.isEmpty() && head.whole.sync) {
+        QStringList kept;
+        for (const QString &uid : head.whole.uids)
+            if (m_kept.contains(uid))
+                kept.append(uid);
+        const QString failure = head.whole.sync(kept);
+        if (!failure.isNull()) {
+            m_kept.clear();
+            notSaved(failure);
+        }
+    }
     startDeleting();
 }
 

@@ -25,6 +25,10 @@ public:
         std::function<QString(const QString &uid, const SODataArray &text)> keep;
         // The text that says a message's copy could not be saved (its fetch failed).
         std::function<QString(const QString &uid)> unsaved;
+        // Makes the copies kept (uids) safe together, once the last has been kept and
+        // before the first delete goes out: a null string when they are, else the text that
+        // says they could not be saved (then none of them counts as kept).
+        std::function<QString(const QStringList &kept)> sync;
     };
 
     MailBoxRequest();

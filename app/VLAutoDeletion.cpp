@@ -55,7 +55,7 @@ void VLAutoDeletion::deleted(const QSet<QPair<QString, QString>> &messages) {
 
 void VLAutoDeletion::runWhenIdle() {
     // Both services asked afresh: a lookup still waiting in a queue is not over either.
-    if (VLDNSRBL::self().busy() || VLTM::self().busy() || MailBox::self()->busy())
+    if (VLDNSRBL::self().busy() || VLTM::self().busy() || MailBox::self()->busy() || m_queueBusy)
         return;
     run();
 }

@@ -36,6 +36,10 @@ public:
     // The mailbox queue ran dry: the run is over, and automatic deletion runs from the event
     // loop, after whoever else hears of the idle queue.
     void queueIdle();
+    // The mailbox queue's activity as the list has taken it in: the list takes in what the
+    // queue says from the event loop, so the queue may be idle while messages it listed are
+    // still to become rows. Automatic deletion waits for those rows too.
+    void setQueueBusy(bool busy) { m_queueBusy = busy; }
     // The server reported these (account name, uid) deleted.
     void deleted(const QSet<QPair<QString, QString>> &messages);
 
@@ -55,6 +59,7 @@ private:
     VLMailTable *m_table;
     bool m_tmBusy = false;
     bool m_RBLBusy = false;
+    bool m_queueBusy = false;
     // (account name, uid) of every message queued, with the queue run it was queued in.
     QHash<QPair<QString, QString>, quint64> m_queued;
     quint64 m_queueRun = 0;

@@ -38,16 +38,18 @@ QString cannotSave(const QString &identity, const QString &uid) {
 } // namespace
 
 bool VLDeletionPlan::keepCopy(const DataEmailMessage &message) {
-    if (VLFileCache::self()->addFile(message.identifier(), message.raw))
+    if (VLFileCache::self()->addFile(message.identifier(), message.raw, VLFileCache::IfStored::Keep,
+                                     VLFileCache::FolderSync::Later))
         return true;
     m_failure = cannotSave(message.identifier(), message.uid);
     return false;
 }
 
-QString VLDeletionPlan::keepWhole(const QString &identity, const QString &uid, const SODataArray &text) {
+QString VLDeletionPlan::keepWhole(const QString &identity, const QString &uid, const SODataArray &text,
+                                  VLFileCache::FolderSync folderSync) {
     // The copy the row's listed text may have left is only a beginning: the whole text takes
     // its place.
-    if (VLFileCache::self()->addFile(identity, text, VLFileCache::IfStored::ReplaceUnlessSame))
+    if (VLFileCache::self()->addFile(identity, text, VLFileCache::IfStored::ReplaceUnlessSame, folderSync))
         return QString();
     return cannotSave(identity, uid);
 }
@@ -60,7 +62,7 @@ void VLDeletionPlan::carryOut() {
         MailBoxRequest::WholeCopies whole;
     };
     const bool recycleBin = StoreOptions::options()->summary.allowRevovery;
-    QList<Request> requests;
+    QList<QPair<const Group *, const DataAccount *>> groups;
     for (const Group &group : std::as_const(m_groups)) {
         const DataAccount *account = StoreAccountList::accounts()->account(group.account);
         if (!account || AccountIdentity(*account) != group.listedFrom) {
@@ -69,17 +71,45 @@ void VLDeletionPlan::carryOut() {
                          qPrintable(group.account), int(group.entries.size()));
             continue;
         }
+        groups.append({&group, account});
+    }
+
+    // Every copy first, then one flush of the folder for the batch: each file and its name
+    // are on disk before any delete of the batch is queued. When the flush fails, no copy of
+    // the batch counts as safe.
+    if (recycleBin) {
+        QList<int> copied;
+        for (const auto &[group, account] : std::as_const(groups)) {
+            for (int index : group->entries) {
+                Entry &entry = m_entries[index];
+                if (entry.message->complete && keepCopy(*entry.message)) {
+                    entry.safe = true;
+                    copied.append(index);
+                }
+            }
+        }
+        if (!copied.isEmpty() && !VLFileCache::self()->syncFolder()) {
+            for (int index : std::as_const(copied)) {
+                Entry &entry = m_entries[index];
+                entry.safe = false;
+                m_failure = cannotSave(entry.message->identifier(), entry.message->uid);
+            }
+        }
+    }
+
+    QList<Request> requests;
+    for (const auto &[group, account] : std::as_const(groups)) {
         Request request{account, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
         QHash<QString, QString> identities;
-        for (int index : group.entries) {
+        for (int index : group->entries) {
             Entry &entry = m_entries[index];
             const DataEmailMessage &message = *entry.message;
             if (recycleBin && !message.complete) {
                 request.whole.uids.append(message.uid);
                 identities.insert(message.uid, message.identifier());
-            } else if (recycleBin && !keepCopy(message)) {
+            } else if (recycleBin && !entry.safe) {
                 continue;
             }
             entry.goes = true;
@@ -87,11 +117,20 @@ void VLDeletionPlan::carryOut() {
             request.uids.append(message.uid);
         }
         if (!identities.isEmpty()) {
+            // Each whole copy is written as it arrives; the folder is flushed once, when the
+            // last has arrived and before the session's first delete.
             request.whole.keep = [identities](const QString &uid, const SODataArray &text) {
-                return keepWhole(identities.value(uid), uid, text);
+                return keepWhole(identities.value(uid), uid, text, VLFileCache::FolderSync::Later);
             };
             request.whole.unsaved = [identities](const QString &uid) {
                 return cannotSave(identities.value(uid), uid);
+            };
+            request.whole.sync = [identities](const QStringList &kept) {
+                QString failure;
+                if (!VLFileCache::self()->syncFolder())
+                    for (const QString &uid : kept)
+                        failure = cannotSave(identities.value(uid), uid);
+                return failure;
             };
         }
         if (!request.uids.isEmpty())

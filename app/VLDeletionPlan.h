@@ -10,6 +10,7 @@
 // message's delete goes out. Knows no table: the rows hand in their messages and statuses.
 
 #include "AccountIdentity.h"
+#include "vl_file_cache.h"
 
 #include "data/data_email.h"
 
@@ -48,7 +49,9 @@ public:
 
     // Keeps the whole text of a message in the recycle bin under its identity, in place of
     // any shorter or other copy there; null when it is safe on disk, else "%1: cannot save".
-    static QString keepWhole(const QString &identity, const QString &uid, const SODataArray &text);
+    // With FolderSync::Later its name is safe only once the cache's folder has been flushed.
+    static QString keepWhole(const QString &identity, const QString &uid, const SODataArray &text,
+                             VLFileCache::FolderSync folderSync = VLFileCache::FolderSync::Now);
 
 private:
     struct Entry {
@@ -56,6 +59,7 @@ private:
         DataEmailStatus *status;
         bool remove;
         bool goes = false;
+        bool safe = false; // its copy, name and all, is on disk
     };
     struct Group {
         QString account;

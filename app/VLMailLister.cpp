@@ -68,17 +68,45 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     connect(&m_deletionTimer, &QTimer::timeout, this, &VLMailLister::slotDoDeletions);
     connect(&m_rescanTimer, &QTimer::timeout, this, &VLMailLister::slotDoRescan);
 
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &VLMailLister::takeSlice);
+    m_progressTimer.setSingleShot(true);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        // A text said since the progress came (the end of a list, a failure) stands.
+        if (m_text->text() == m_queueText)
+            showProgress();
+        m_progressPending = false;
+    });
+
+    // Everything the queue says about a mailbox arrives in order behind the messages that
+    // wait to be scanned: the end of a list, an idle queue or a deletion must find the rows
+    // of every message that came before it.
     MailBox *box = MailBox::self();
     connect(box, qOverload<const DataAccount &, const DataEmailList &, bool>(&MailBox::sigMessageData), this,
-            qOverload<const DataAccount &, const DataEmailList &, bool>(&VLMailLister::slotMessageData));
-    connect(box, &MailBox::sigProgress, this, &VLMailLister::slotProgress);
+            [this](const DataAccount &account, const DataEmailList &list, bool timed) {
+                wait([this, a = shared(account), list, timed] { slotMessageData(*a, list, timed); });
+            });
+    connect(box, &MailBox::sigProgress, this,
+            [this](const DataAccount &account, const QString &text, int total, int done) {
+                arrive(
+                    [this, a = shared(account), text, total, done] { slotProgress(*a, text, total, done); });
+            });
     connect(box, qOverload<const DataAccount &, const DataEmailMessage &, bool>(&MailBox::sigMessageData),
-            this,
-            qOverload<const DataAccount &, const DataEmailMessage &, bool>(&VLMailLister::slotMessageData));
-    connect(box, &MailBox::sigBusy, this, &VLMailLister::slotMailBoxBusy);
-    connect(box, &MailBox::sigConnecting, this, &VLMailLister::slotConnecting);
-    connect(box, &MailBox::sigLoggedIn, this, &VLMailLister::slotLoggedIn);
-    connect(box, &MailBox::sigDeleted, this, &VLMailLister::slotDeleted);
+            this, [this](const DataAccount &account, const DataEmailMessage &message, bool timed) {
+                wait([this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
+            });
+    connect(box, &MailBox::sigBusy, this,
+            [this](bool busy) { arrive([this, busy] { slotMailBoxBusy(busy); }); });
+    connect(box, &MailBox::sigConnecting, this, [this](const DataAccount &account, bool toDelete) {
+        arrive([this, a = shared(account), toDelete] { slotConnecting(*a, toDelete); });
+    });
+    connect(box, &MailBox::sigLoggedIn, this, [this](const DataAccount &account, bool toDelete) {
+        arrive([this, a = shared(account), toDelete] { slotLoggedIn(*a, toDelete); });
+    });
+    connect(box, &MailBox::sigDeleted, this, [this](const DataAccount &account, const QString &uid) {
+        arrive([this, a = shared(account), uid] { slotDeleted(*a, uid); });
+    });
     connect(&VLDNSRBL::self(), &VLDNSRBL::sigRBLMatched, this, &VLMailLister::slotRBLMatched);
     connect(&VLTM::self(), &VLTM::sigTMDone, this, &VLMailLister::slotTMDone);
     connect(&VLTM::self(), &VLTM::sigBusy, this, &VLMailLister::slotTMBusy);
@@ -101,6 +129,62 @@ void VLMailLister::saveTableWidths() {
 }
 
 // ---------------------------------------------------------------- receiving
+
+std::shared_ptr<const DataAccount> VLMailLister::shared(const DataAccount &account) {
+    // The handlers read the account's name and identity only: arrivals that agree on both
+    // share one copy, however many messages wait.
+    if (!m_lastAccount || m_lastAccount->name() != account.name() ||
+        AccountIdentity(*m_lastAccount) != AccountIdentity(account))
+        m_lastAccount = std::make_shared<const DataAccount>(account);
+    return m_lastAccount;
+}
+
+void VLMailLister::arrive(std::function<void()> step) {
+    // Nothing waits: handled now, as the queue says it (within a handler too, as a signal
+    // emitted there would be).
+    if (m_arrivals.empty()) {
+        step();
+        return;
+    }
+    wait(std::move(step));
+}
+
+void VLMailLister::wait(std::function<void()> step) {
+    m_arrivals.push_back(std::move(step));
+    if (!m_sliceTimer.isActive() && !m_taking)
+        m_sliceTimer.start();
+}
+
+void VLMailLister::takeSlice() {
+    if (m_taking || m_arrivals.empty())
+        return;
+    m_taking = true;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        // Off the queue before it runs: what the handler sets off arrives behind the rest.
+        const std::function<void()> step = std::move(m_arrivals.front());
+        m_arrivals.pop_front();
+        step();
+    } while (!m_arrivals.empty() && clock.elapsed() < m_sliceMs);
+    m_taking = false;
+    if (!m_arrivals.empty())
+        m_sliceTimer.start();
+}
+
+void VLMailLister::takeAll() {
+    // Within a handler the arrivals behind it must wait for it to end.
+    if (m_taking)
+        return;
+    m_sliceTimer.stop();
+    m_taking = true;
+    while (!m_arrivals.empty()) {
+        const std::function<void()> step = std::move(m_arrivals.front());
+        m_arrivals.pop_front();
+        step();
+    }
+    m_taking = false;
+}
 
 void VLMailLister::hideIfRead(VLScannerItem *item) const {
     if (item->isMessageRead() && !StoreOptions::options()->display.readDisplay)
@@ -342,6 +426,9 @@ void VLMailLister::slotOptionsChanged() {
 // ---------------------------------------------------------------- progress
 
 void VLMailLister::setQueueText(const QString &text) {
+    // A progress still waiting to be shown is older than this text.
+    m_progressPending = false;
+    m_progressTimer.stop();
     m_queueText = text;
     m_text->setText(text);
 }
@@ -361,14 +448,39 @@ void VLMailLister::slotLoggedIn(const DataAccount &account, bool toDelete) {
 }
 
 void VLMailLister::slotProgress(const DataAccount &account, const QString &text, int total, int done) {
-    setQueueText(QStringLiteral("%1: %2").arg(account.name(), text));
-    m_bar->setMaximum(total);
-    m_bar->setValue(done);
+    // A listing reports every message: showing each would paint the bar and its text
+    // thousands of times a second. The latest waits for its turn; a finished count shows at
+    // once, so the end is never left unshown.
+    m_progress = Progress{QStringLiteral("%1: %2").arg(account.name(), text), total, done};
+    m_progressPending = true;
+    const bool finished = total > 0 && done >= total;
+    const qint64 since = m_progressShown.isValid() ? m_progressShown.elapsed() : kProgressIntervalMs;
+    if (finished || since >= kProgressIntervalMs)
+        showProgress();
+    else if (!m_progressTimer.isActive())
+        m_progressTimer.start(int(kProgressIntervalMs - since));
+}
+
+void VLMailLister::showProgress() {
+    if (!m_progressPending)
+        return;
+    const Progress progress = m_progress;
+    setQueueText(progress.text);
+    m_progressShown.start();
+    // A progress bar repaints itself at once whenever its text changes; with updates off
+    // meanwhile it is painted from the event loop, with the rest of the window.
+    m_bar->setUpdatesEnabled(false);
+    m_bar->setMaximum(progress.total);
+    m_bar->setValue(progress.done);
+    m_bar->setUpdatesEnabled(true);
 }
 
 void VLMailLister::slotMailBoxBusy(bool busy) {
+    m_autoDeletion->setQueueBusy(busy);
     if (busy)
         return;
+    m_progressPending = false;
+    m_progressTimer.stop();
     m_bar->reset();
     // The queue's last word ("Deleting message 3 of 3") is over with the queue; a text said
     // since (the end of a list, a failure) stays.
@@ -451,12 +563,16 @@ void VLMailLister::clearMessageList() {
     VLDNSRBL::self().cancelAll();
     VLTM::self().cancelAll();
     m_table->setNumVirtualRows(0);
+    m_progressPending = false;
+    m_progressTimer.stop();
     m_bar->reset();
     m_text->clear();
     Q_EMIT sigNoMessage();
 }
 
 bool VLMailLister::processMail() {
+    // Processing acts on every message its servers listed, not only on those scanned so far.
+    takeAll();
     m_processing = true;
     const bool working = m_processor->process();
     // Nothing for the servers: the run is over now (if the queue's idle report has not
@@ -467,6 +583,7 @@ bool VLMailLister::processMail() {
 }
 
 void VLMailLister::settleProcessing() {
+    takeAll();
     m_deletionTimer.stop();
     slotDoDeletions();
     if (!m_processing || MailBox::self()->busy())

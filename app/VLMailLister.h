@@ -14,11 +14,14 @@
 #include "data/data_account_list.h"
 #include "data/data_email.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -48,6 +51,11 @@ public:
     // ...unless more than this many are waiting.
     static constexpr int kDeletionBatch = 7;
     static constexpr int kRescanDelayMs = 500;
+    // What the mailbox queue delivers is taken in from the event loop, about this much work
+    // at a time, so that painting and input are served while a big mailbox is listed.
+    static constexpr int kSliceMs = 12;
+    // The progress bar and text change at most this often; a finished count shows at once.
+    static constexpr int kProgressIntervalMs = 100;
 
     VLMailLister(QWidget *parent, const char *name);
     ~VLMailLister() override;
@@ -67,6 +75,11 @@ public:
     // the servers reported leave now rather than after the batch delay, and a processing run
     // whose queue work is over ends, the progress text saying how. Safe to call at any time.
     void settleProcessing();
+
+    // Messages and reports of the mailbox queue waiting to be taken in, in arrival order.
+    [[nodiscard]] int pendingArrivals() const { return int(m_arrivals.size()); }
+    // How long one slice of taking in may work (for tests: 0 takes one arrival per slice).
+    void setSliceMs(int ms) { m_sliceMs = ms; }
 
 Q_SIGNALS:
     void sigNewMail(bool any, bool timed);
@@ -123,6 +136,21 @@ private:
     void clearMessageList();
     // A text of the mailbox queue's own: it goes when the queue runs dry.
     void setQueueText(const QString &text);
+    // The latest progress, unless a newer text took the label meanwhile.
+    void showProgress();
+
+    // What the mailbox queue says reaches the handlers below in the order it was said, but
+    // from the event loop: queued while anything is waiting, else handled at once.
+    void arrive(std::function<void()> step);
+    // The same, always from the event loop: a message to scan, the end of a list (the read
+    // that brought them goes on at once).
+    void wait(std::function<void()> step);
+    // Takes in arrivals for one slice, then leaves the rest to the event loop.
+    void takeSlice();
+    // Takes in every arrival now: for what must see the list as the servers gave it.
+    void takeAll();
+    // One copy of the account for a run of arrivals from the same mailbox.
+    std::shared_ptr<const DataAccount> shared(const DataAccount &account);
 
     VLMailTable *m_table;
     QProgressBar *m_bar;
@@ -138,4 +166,21 @@ private:
     // A processing run has queued work that has not yet ended.
     bool m_processing = false;
     QString m_queueText;
+
+    std::deque<std::function<void()>> m_arrivals;
+    QTimer m_sliceTimer;
+    int m_sliceMs = kSliceMs;
+    // An arrival is being handled: arrivals taken in now would overtake it.
+    bool m_taking = false;
+    std::shared_ptr<const DataAccount> m_lastAccount;
+
+    struct Progress {
+        QString text;
+        int total = 0;
+        int done = 0;
+    };
+    Progress m_progress;
+    bool m_progressPending = false;
+    QElapsedTimer m_progressShown;
+    QTimer m_progressTimer;
 };

@@ -62,11 +62,14 @@ bool VLMailProcessor::process() {
     // Into the recycle bin, every listed message, whatever its boxes say. A copy that fails
     // is the deletion plan's to notice: its message stays on the server. One to be deleted
     // whose row holds only its beginning is the plan's to copy, whole.
+    // The folder is flushed once for them all; the plan flushes it again before any delete.
     if (options.allowRevovery) {
         VLFileCache *cache = VLFileCache::self();
         for (VLScannerItem *item : std::as_const(items))
             if (item->message().complete || !item->isDeleteChecked())
-                (void)cache->addFile(item->message().identifier(), item->message().raw);
+                (void)cache->addFile(item->message().identifier(), item->message().raw,
+                                     VLFileCache::IfStored::Keep, VLFileCache::FolderSync::Later);
+        (void)cache->syncFolder();
     }
 
     for (VLScannerItem *item : std::as_const(items)) {

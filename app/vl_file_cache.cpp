@@ -157,7 +157,18 @@ bool VLFileCache::exists(const QString &identity) const {
     return isRegularFile(QFile::encodeName(path(identity)));
 }
 
-bool VLFileCache::addFile(const QString &identity, const SODataArray &raw, IfStored ifStored) {
+bool VLFileCache::addFile(const QString &identity, const SODataArray &raw, IfStored ifStored,
+                          FolderSync folderSync) {
+    // A copy found in place may be one whose name is not yet on disk.
+    const auto settled = [this, folderSync] {
+        return folderSync == FolderSync::Later || !m_unsynced || syncFolder();
+    };
+    const auto linked = [this, folderSync] {
+        if (folderSync == FolderSync::Now)
+            return syncFolder();
+        m_unsynced = true;
+        return true;
+    };
     const QString target = path(identity);
     const QByteArray local = QFile::encodeName(target);
     struct stat st;
@@ -169,7 +180,7 @@ bool VLFileCache::addFile(const QString &identity, const SODataArray &raw, IfSto
         }
         if (ifStored == IfStored::Keep ||
             (qsizetype(st.st_size) == raw.size() && bytes(identity) == static_cast<const QByteArray &>(raw)))
-            return true;
+            return settled();
         replace = true;
     }
     if (!makeFolder())
@@ -201,23 +212,23 @@ bool VLFileCache::addFile(const QString &identity, const SODataArray &raw, IfSto
             return false;
         }
         append(target);
-        return syncFolder();
+        return linked();
     }
-    const bool linked = ::link(scratch.constData(), local.constData()) == 0;
+    const bool isLinked = ::link(scratch.constData(), local.constData()) == 0;
     const int linkError = errno;
     ::unlink(scratch.constData());
-    if (!linked) {
+    if (!isLinked) {
         // Another copy got there first; it counts as long as it is a plain file.
         if (linkError == EEXIST && isRegularFile(local))
-            return true;
+            return settled();
         std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(), std::strerror(linkError));
         return false;
     }
     append(target);
-    return syncFolder();
+    return linked();
 }
 
-bool VLFileCache::syncFolder() const {
+bool VLFileCache::syncFolder() {
     const QByteArray folder = QFile::encodeName(m_folder);
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && ::fsync(dir) == 0;
@@ -225,10 +236,11 @@ bool VLFileCache::syncFolder() const {
     if (dir >= 0)
         ::close(dir);
     if (!synced) {
-        std::fprintf(stderr, "VLFileCache::addFile: sync folder %s: %s\n", folder.constData(),
+        std::fprintf(stderr, "VLFileCache::syncFolder: %s: %s\n", folder.constData(),
                      std::strerror(syncError));
         return false;
     }
+    m_unsynced = false;
     return true;
 }
 

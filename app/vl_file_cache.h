@@ -42,9 +42,19 @@ public:
         Keep,              // the first copy wins
         ReplaceUnlessSame, // this one takes its place unless the two are byte for byte one
     };
+    // When the folder is flushed after a file is added to it.
+    enum class FolderSync {
+        Now,   // before addFile returns
+        Later, // by the next syncFolder: a batch of copies costs one flush of the folder
+    };
     // Stores the message under its identity. True when a complete copy is on disk, flushed
-    // to it, when this returns; a copy replaced is replaced whole or not at all.
-    bool addFile(const QString &identity, const SODataArray &raw, IfStored ifStored = IfStored::Keep);
+    // to it, when this returns (its name too with FolderSync::Now, else once syncFolder has
+    // succeeded); a copy replaced is replaced whole or not at all.
+    bool addFile(const QString &identity, const SODataArray &raw, IfStored ifStored = IfStored::Keep,
+                 FolderSync folderSync = FolderSync::Now);
+    // Flushes the folder, so the names of the files in it are on disk too. False (with a
+    // trace line) when that failed.
+    bool syncFolder();
     // The cached bytes exactly as stored; empty when the message is not cached.
     [[nodiscard]] QByteArray bytes(const QString &identity) const;
     // The cached bytes as Latin-1 text up to the first NUL; empty when not cached.
@@ -73,12 +83,12 @@ private:
 
     bool makeFolder();
     void removeLeftovers();
-    // Flushes the folder, so the names of the files in it are on disk too.
-    [[nodiscard]] bool syncFolder() const;
     void append(const QString &path);
     void removeFirst();
 
     QString m_folder;
     QList<VLFileCacheEntry> m_list;
     unsigned long m_total = 0;
+    // A file was added with FolderSync::Later and the folder not flushed since.
+    bool m_unsynced = false;
 };

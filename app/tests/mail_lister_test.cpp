@@ -17,8 +17,11 @@
 #include "ServerProcess.h"
 #include "StderrCapture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProgressBar>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -349,6 +352,62 @@ TEST_F(MailLister, AutoDeletionWaitsForTheBlacklistAnswerFromRealDns) {
     EXPECT_EQ(row(u"Home"_s, u"1"_s)->status().status, u"Test List"_s);
     EXPECT_EQ(MailBox::self()->queue().first().ids, QStringList{u"1"_s});
     EXPECT_EQ(row(u"Home"_s, u"2"_s)->status().klass, 0);
+}
+
+// ---------------------------------------------------------------- progress
+
+// Counts the paint events a widget receives.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A listing reports every message. The bar and its text change at most ten times a second and
+// are never painted inside a report; the latest count shows after its wait unless a newer
+// text took its place, and a finished count shows at once.
+TEST_F(MailLister, ProgressIsShownAtMostTenTimesASecondAndItsEndAtOnce) {
+    lister->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lister.get()));
+    auto *bar = lister->findChild<QProgressBar *>(u"progressbar"_s);
+    ASSERT_TRUE(bar);
+    QSignalSpy values(bar, &QProgressBar::valueChanged);
+    Paints paints(bar);
+    const auto report = [&](int total, int done) {
+        lister->slotProgress(home, u"Retrieving message %1 of %2"_s.arg(done).arg(total), total, done);
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int done = 1; done < 2000; ++done)
+        report(2000, done);
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_LE(values.count(), 2 + took / VLMailLister::kProgressIntervalMs);
+    QTRY_COMPARE(bar->value(), 1999);
+    EXPECT_EQ(progressText(), u"Home: Retrieving message 1999 of 2000"_s);
+    QTRY_VERIFY(paints.count > 0);
+
+    paints.count = 0;
+    report(2000, 2000);
+    EXPECT_EQ(bar->value(), 2000);
+    EXPECT_EQ(progressText(), u"Home: Retrieving message 2000 of 2000"_s);
+    EXPECT_EQ(paints.count, 0);
+
+    // A count waiting for its turn when the list ends: the end's text stays.
+    report(5, 1);
+    deliver(home, {});
+    EXPECT_EQ(progressText(), u"Home: Mailbox is empty"_s);
+    QTest::qWait(3 * VLMailLister::kProgressIntervalMs);
+    EXPECT_EQ(progressText(), u"Home: Mailbox is empty"_s);
+    EXPECT_EQ(bar->value(), 2000);
 }
 
 // ---------------------------------------------------------------- deletion reports, rescans

@@ -7,6 +7,7 @@
 #include "mailbox_fixture.h"
 
 #include "app/vl_seen_email_list.h"
+#include "data/store_list_matches.h"
 
 #include "DovecotServer.h"
 #include "TestCA.h"
@@ -14,7 +15,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,15 +71,20 @@ TEST_F(MailBoxDovecot, OneCheckListsBothAccountsInOrder) {
     checkBoth(true);
 
     EXPECT_EQ(rows(), (QStringList{u"Home h1"_s, u"Home h2"_s, u"Work w1"_s, u"Work w2"_s, u"Work w3"_s}));
-    EXPECT_EQ(recorder->events,
+    // The lister takes a list in from the event loop, so its end comes after the queue's.
+    QStringList queueEvents = recorder->events;
+    queueEvents.removeIf([](const QString &e) { return e.startsWith(u"newMail"_s); });
+    EXPECT_EQ(queueEvents,
               (QStringList{u"connecting Home"_s, u"busy"_s, u"loggedIn Home"_s,
                            u"progress Home: Retrieving message 1 of 2 (2,1)"_s,
-                           u"progress Home: Retrieving message 2 of 2 (2,2)"_s, u"newMail any=1 timed=1"_s,
-                           u"list Home 2 timed=1"_s, u"connecting Work"_s, u"busy"_s, u"loggedIn Work"_s,
+                           u"progress Home: Retrieving message 2 of 2 (2,2)"_s, u"list Home 2 timed=1"_s,
+                           u"connecting Work"_s, u"busy"_s, u"loggedIn Work"_s,
                            u"progress Work: Retrieving message 1 of 3 (3,1)"_s,
                            u"progress Work: Retrieving message 2 of 3 (3,2)"_s,
-                           u"progress Work: Retrieving message 3 of 3 (3,3)"_s, u"newMail any=1 timed=1"_s,
-                           u"list Work 3 timed=1"_s, u"idle"_s}));
+                           u"progress Work: Retrieving message 3 of 3 (3,3)"_s, u"list Work 3 timed=1"_s,
+                           u"idle"_s}));
+    EXPECT_EQ(recorder->starting(u"newMail"_s),
+              (QStringList{u"newMail any=1 timed=1"_s, u"newMail any=1 timed=1"_s}));
     EXPECT_TRUE(progressText().isEmpty()) << progressText().toStdString();
     // Every message carries its account, so equal uids of two accounts never meet.
     for (int row = 0; row < table()->numVirtualRows(); ++row) {
@@ -155,6 +163,64 @@ TEST_F(MailBoxDovecot, TheSizeColumnShowsTheSizesTheServersList) {
     const QString b = sizeText(big.size());
     EXPECT_EQ(sizes(), (QStringList{u"Home small "_s + s, u"Home big "_s + b, u"Work small "_s + s,
                                     u"Work big "_s + b}));
+}
+
+// A big listing is taken in a slice at a time (here one arrival per slice): the event loop
+// runs while messages wait to be scanned, the rows come in the server's order with their own
+// verdicts, and the end of the list is handled once, after its last row.
+TEST_F(MailBoxDovecot, BigListingLetsTheEventLoopRunAndEndsAfterItsLastRow) {
+    constexpr int kCount = 300;
+    QList<QByteArray> files;
+    QStringList expected;
+    for (int i = 0; i < kCount; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray from = i % 5 == 0   ? "friend@example.org"
+                                : i % 7 == 0 ? "pest@spam.example"
+                                             : "s" + n + "@example.org";
+        files << mailFile("big" + n, from);
+        expected << u"Home big"_s + QString::number(i);
+    }
+    vltest::fillMaildir(DovecotServer::instance().maildir(QStringLiteral("alice")), files);
+    DataEmailMessage sender;
+    sender.from = sender.rawFrom = u"friend@example.org"_s;
+    StoreListEmailMatch::friends()->add(sender);
+    sender.from = sender.rawFrom = u"pest@spam.example"_s;
+    StoreListEmailMatch::blacklist()->add(sender);
+
+    lister->setSliceMs(0);
+    int ticksWhileWaiting = 0;
+    QSet<int> rowCountsSeen;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const int rowsIn = table()->numVirtualRows();
+        rowCountsSeen.insert(rowsIn);
+        if (lister->pendingArrivals() > 0 && rowsIn > 0)
+            ++ticksWhileWaiting;
+    });
+    QList<int> atEnd; // rows when the list ended
+    QObject::connect(lister.get(), &VLMailLister::sigNewMail, lister.get(),
+                     [&] { atEnd.append(table()->numVirtualRows()); });
+    tick.start();
+    MailBox::self()->download(stored(QStringLiteral("Home")), false);
+    ASSERT_TRUE(runQueue(120000));
+    tick.stop();
+
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(atEnd, QList<int>{kCount});
+    // The server pipelines its answers, so many messages arrive in one read: only slicing
+    // lets the loop run between their rows.
+    EXPECT_GT(rowCountsSeen.size(), kCount / 2);
+    EXPECT_GT(ticksWhileWaiting, 0);
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const VLScannerItem *item = table()->scannerItem(i);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->status().isFriend, i % 5 == 0);
+        EXPECT_EQ(item->status().isBlacklist, i % 5 != 0 && i % 7 == 0);
+    }
+    // No count of the listing comes back once it has ended.
+    EXPECT_FALSE(progressText().contains(u"Retrieving"_s)) << progressText().toStdString();
 }
 
 TEST_F(MailBoxDovecot, EmptyMailboxSaysSo) {

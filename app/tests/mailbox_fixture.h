@@ -157,10 +157,12 @@ protected:
         return a ? *a : DataAccount();
     }
 
-    // Starts the queue and waits until it has run dry (and what it scheduled has run).
+    // Starts the queue and waits until it has run dry and the lister has taken in all it
+    // said (and what they scheduled has run).
     bool runQueue(int timeoutMs = 30000) {
         MailBox::self()->go();
-        const bool idle = vltest::waitUntil([] { return !MailBox::self()->busy(); }, timeoutMs);
+        const bool idle = vltest::waitUntil(
+            [this] { return !MailBox::self()->busy() && lister->pendingArrivals() == 0; }, timeoutMs);
         QTest::qWait(20);
         return idle;
     }

@@ -110,7 +110,8 @@ TEST_F(MailBoxOnX, RefusedLoginPromptOpensWithoutBlockingAndOkLogsIn) {
     QTest::keyClicks(field, u"alice-pw"_s);
     QTest::keyClick(field, Qt::Key_Return);
 
-    ASSERT_TRUE(vltest::waitUntil([] { return !MailBox::self()->busy(); }, 60000));
+    ASSERT_TRUE(vltest::waitUntil(
+        [this] { return !MailBox::self()->busy() && window->mailLister()->pendingArrivals() == 0; }, 60000));
     EXPECT_EQ(window->loginPrompt(), nullptr);
     EXPECT_EQ(listed(), 13);
     EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
@@ -134,7 +135,8 @@ TEST_F(MailBoxOnX, CancelDropsTheRefusedRequestAndTheNextAccountIsChecked) {
     EXPECT_TRUE(vltest::activate(prompt));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
-    ASSERT_TRUE(vltest::waitUntil([] { return !MailBox::self()->busy(); }, 60000));
+    ASSERT_TRUE(vltest::waitUntil(
+        [this] { return !MailBox::self()->busy() && window->mailLister()->pendingArrivals() == 0; }, 60000));
     EXPECT_EQ(window->loginPrompt(), nullptr);
     EXPECT_EQ(listed(), 12); // Home's messages only
     EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
@@ -184,7 +186,9 @@ TEST_F(MailBoxOnX, ThePromptSaysWhyTheLoginWasRefused) {
         }
         EXPECT_TRUE(vltest::activate(prompt));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        ASSERT_TRUE(vltest::waitUntil([] { return !MailBox::self()->busy(); }, 60000));
+        ASSERT_TRUE(vltest::waitUntil(
+            [this] { return !MailBox::self()->busy() && window->mailLister()->pendingArrivals() == 0; },
+            60000));
         EXPECT_EQ(window->loginPrompt(), nullptr);
     }
     EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();

@@ -96,6 +96,9 @@ int main(int argc, char **argv) {
     MailBox::self()->go();
     if (!waitForIdle())
         return 4;
+    // The list takes in what the queue said from the event loop.
+    while (lister.pendingArrivals() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     VLMailTable *table = lister.mailTable();
     QStringList flagged;

@@ -152,6 +152,9 @@ int main(int argc, char **argv) {
     MailBox::self()->go();
     if (!runUntilIdle(600000))
         return 4;
+    // The list takes in what the queue said from the event loop.
+    while (lister.pendingArrivals() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double listing = double(clock.nsecsElapsed()) / 1e9;
     VLMailTable *table = lister.mailTable();
     const int rows = table->numVirtualRows();

@@ -1,0 +1,150 @@
+// A mail check of one POP3 mailbox in the real main window on a private X server, timed from
+// the start of the check to the end of the list (every row in, the end of the list handled).
+// Meanwhile a 10 ms timer measures its own lateness: the longest is the longest time the
+// window could not answer. Prints the messages listed, the seconds, the longest stall in
+// milliseconds and the process's peak resident memory in MB, then the longest single events
+// handled, by the receiver's class and event type (a QTimer's are the mail list's slices),
+// which is where a stall comes from. Trace lines go to /dev/null.
+//
+//   vl_list_window_bench HOST PORT USER PASSWORD
+//
+// compare_listing.py runs it beside Python's poplib listing the same mailbox.
+
+#include "app/MailBox.h"
+#include "app/VLMailLister.h"
+#include "app/VLMailTable.h"
+#include "app/VLMainWindow.h"
+#include "data/store.h"
+#include "data/store_account_list.h"
+
+#include "XvfbServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// Times every event the application hands to an object and keeps the longest.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        QElapsedTimer clock;
+        clock.start();
+        const QEvent::Type type = event->type();
+        const char *name = receiver->metaObject()->className();
+        ++depth;
+        const bool done = QApplication::notify(receiver, event);
+        --depth;
+        const qint64 ns = clock.nsecsElapsed();
+        // Only the outermost: an event handled inside another is part of its time.
+        if (depth == 0 && counting) {
+            qint64 &longest = longestNs[{name, int(type)}];
+            longest = std::max(longest, ns);
+        }
+        return done;
+    }
+
+    // The longest events, longest first, as "class/type ms".
+    [[nodiscard]] QByteArray longest(int count) const {
+        QList<QPair<qint64, QByteArray>> all;
+        for (auto it = longestNs.cbegin(); it != longestNs.cend(); ++it)
+            all.append({it.value(), QByteArray(it.key().first) + '/' + QByteArray::number(it.key().second)});
+        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QByteArray out;
+        for (int i = 0; i < std::min(count, int(all.size())); ++i)
+            out += ' ' + all.at(i).second + ' ' + QByteArray::number(double(all.at(i).first) / 1e6, 'f', 1);
+        return out;
+    }
+
+    // By the receiver's class name (the meta-object's own string) and the event type.
+    QHash<QPair<const char *, int>, qint64> longestNs;
+    bool counting = false;
+    int depth = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD\n", argv[0]);
+        return 2;
+    }
+    vltest::XvfbServer x;
+    x.start();
+    qputenv("DISPLAY", x.display().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("VL_SHAREDIR", VL_SOURCE_DIR "/share");
+    // Settings and data in folders of the run's own, never the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    QTemporaryDir data;
+    Store::setDataDir(data.path() + u'/');
+    TimedApplication app(argc, argv);
+    std::FILE *quiet = std::freopen("/dev/null", "w", stderr);
+    (void)quiet;
+
+    DataAccount account;
+    account.type = DataAccount::POP3;
+    account.pop3.name_.name = QStringLiteral("bench");
+    account.pop3.incoming.serverAddress = QString::fromLocal8Bit(argv[1]);
+    account.pop3.incoming.advanced.portNumber = std::atoi(argv[2]);
+    account.pop3.incoming.userName = QString::fromLocal8Bit(argv[3]);
+    account.pop3.incoming.password = QString::fromLocal8Bit(argv[4]);
+    StoreAccountList::accounts()->accountList = {account};
+
+    VLMainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 10000)) {
+        std::printf("error window not shown\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    qint64 stallNs = 0;
+    QElapsedTimer tick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        stallNs = std::max(stallNs, tick.nsecsElapsed() - 10'000'000);
+        tick.start();
+    });
+    bool ended = false;
+    QObject::connect(window.mailLister(), &VLMailLister::sigNewMail, &app, [&] {
+        ended = true;
+        app.quit();
+    });
+    QObject::connect(MailBox::self(), &MailBox::sigError, &app, [&](const QString &text) {
+        std::printf("error %s\n", qPrintable(text));
+        app.quit();
+    });
+
+    app.counting = true;
+    clock.start();
+    tick.start();
+    ticker.start();
+    MailBox::self()->download(account, false);
+    MailBox::self()->go();
+    app.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    ticker.stop();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    app.counting = false;
+    std::printf("messages %d seconds %.3f stall_ms %.1f rss_mb %.1f longest_events_ms%s\n",
+                ended ? window.mailLister()->mailTable()->numVirtualRows() : -1, seconds,
+                double(stallNs) / 1e6, double(usage.ru_maxrss) / 1024.0, app.longest(4).constData());
+    std::fflush(stdout);
+    return ended ? 0 : 1;
+}
