@@ -25,7 +25,9 @@ PackedMessage::PackedMessage(const DataEmailMessage &message)
     if (message.raw.isEmpty())
         m_whole = std::make_shared<const DataEmailMessage>(message);
     else
-        m_packed = qCompress(message.raw);
+        // zlib's fastest level: a row is made for every listed message, and the stronger
+        // levels save only some 4 % more at half again the time (bench: vl_row_memory).
+        m_packed = qCompress(message.raw, 1);
 }
 
 void PackedMessage::restoreKept(DataEmailMessage &message) const {

@@ -175,7 +175,7 @@ int main(int argc, char **argv) {
     qint64 packedBytes = 0;
     clock.restart();
     for (int i = 0; i < texts; ++i) {
-        packed << qCompress(corpus[i]);
+        packed << qCompress(corpus[i], 1);
         plainBytes += corpus[i].size();
         packedBytes += packed.last().size();
     }
