@@ -65,8 +65,8 @@ void VLAutoDeletion::run() {
     const int rows = m_table->numVirtualRows();
     for (int row = 0; row < rows; ++row) {
         VLScannerItem *item = m_table->scannerItem(row);
-        if (item && item->status().autoDelete && !m_queued.contains({item->account(), item->message().uid}))
-            plan.add(item->account(), item->listedFrom(), item->message(), item->status(), true);
+        if (item && item->status().autoDelete && !m_queued.contains({item->account(), item->packed().uid}))
+            plan.add(item->account(), item->listedFrom(), item->packed(), item->status(), true);
     }
     plan.carryOut();
     for (const auto &queued : plan.queued())

@@ -14,8 +14,8 @@
 #include <cstdio>
 
 void VLDeletionPlan::add(const QString &account, const AccountIdentity &listedFrom,
-                         const DataEmailMessage &message, DataEmailStatus &status, bool remove) {
-    m_entries.append(Entry{&message, &status, remove});
+                         const PackedMessage &message, DataEmailStatus &status, bool remove) {
+    m_entries.append(Entry{message, &status, remove});
     if (!remove)
         return;
     auto group = std::find_if(m_groups.begin(), m_groups.end(), [&](const Group &g) {
@@ -37,8 +37,8 @@ QString cannotSave(const QString &identity, const QString &uid) {
 
 } // namespace
 
-bool VLDeletionPlan::keepCopy(const DataEmailMessage &message) {
-    if (VLFileCache::self()->addFile(message.identifier(), message.raw, VLFileCache::IfStored::Keep,
+bool VLDeletionPlan::keepCopy(const PackedMessage &message) {
+    if (VLFileCache::self()->addFile(message.identifier(), message.raw(), VLFileCache::IfStored::Keep,
                                      VLFileCache::FolderSync::Later))
         return true;
     m_failure = cannotSave(message.identifier(), message.uid);
@@ -105,7 +105,7 @@ void VLDeletionPlan::carryOut() {
         QHash<QString, QString> identities;
         for (int index : group->entries) {
             Entry &entry = m_entries[index];
-            const DataEmailMessage &message = *entry.message;
+            const PackedMessage &message = entry.message;
             if (recycleBin && !message.complete) {
                 request.whole.uids.append(message.uid);
                 identities.insert(message.uid, message.identifier());
@@ -155,7 +155,8 @@ void VLDeletionPlan::writeLog() {
     for (const Entry &entry : std::as_const(m_entries)) {
         if (m_logged == Logged::DeletedOnly && !entry.goes)
             continue;
-        VLHistory::self()->update(*entry.message, *entry.status, 0);
+        // The log records only fields the row keeps: nothing is rebuilt from the text.
+        VLHistory::self()->update(entry.message.withoutText(), *entry.status, 0);
         recorded = true;
     }
     // Processing writes the log every time, which also drops records past their age.

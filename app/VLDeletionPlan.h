@@ -13,6 +13,7 @@
 #include "vl_file_cache.h"
 
 #include "data/data_email.h"
+#include "data/packed_message.h"
 
 #include <QList>
 #include <QPair>
@@ -28,9 +29,10 @@ public:
     explicit VLDeletionPlan(Logged logged) : m_logged(logged) {}
 
     // One message of the batch, in table order; remove says whether it is to leave its
-    // server. The message and status are the row's own: they must outlive carryOut (which
-    // runs no event loop), and the status gets LogDelete when the delete is queued.
-    void add(const QString &account, const AccountIdentity &listedFrom, const DataEmailMessage &message,
+    // server. The plan keeps a copy of the message (sharing the row's packed text); the
+    // status is the row's own: it must outlive carryOut (which runs no event loop), and gets
+    // LogDelete when the delete is queued.
+    void add(const QString &account, const AccountIdentity &listedFrom, const PackedMessage &message,
              DataEmailStatus &status, bool remove);
 
     // Drops the groups of accounts gone or changed, copies the messages that are to go
@@ -55,7 +57,7 @@ public:
 
 private:
     struct Entry {
-        const DataEmailMessage *message;
+        PackedMessage message;
         DataEmailStatus *status;
         bool remove;
         bool goes = false;
@@ -68,7 +70,7 @@ private:
     };
 
     // Whether the message's copy is safe (or none is kept); else it stays, and says why.
-    bool keepCopy(const DataEmailMessage &message);
+    bool keepCopy(const PackedMessage &message);
     void writeLog();
 
     Logged m_logged;

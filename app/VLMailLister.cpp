@@ -119,11 +119,6 @@ bool VLMailLister::anyEmails() const {
     return m_table->numVirtualRows() > 0;
 }
 
-const DataEmailMessage *VLMailLister::message(int row) const {
-    const VLScannerItem *item = m_table->scannerItem(row);
-    return item ? &item->message() : nullptr;
-}
-
 void VLMailLister::saveTableWidths() {
     m_table->saveTableWidths();
 }
@@ -203,7 +198,8 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailMe
     }
     auto *item = new VLScannerItem(m_table, name, message);
     item->setListedFrom(AccountIdentity(account));
-    VLScanner::self().scan(item->message(), item->status());
+    // The message just handed over is the row's: scanned as it is, not rebuilt.
+    VLScanner::self().scan(message, item->status());
     if (seen->present(name, id)) {
         item->setMessageRead();
         hideIfRead(item);
@@ -245,11 +241,11 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailLi
         VLScannerItem *item = m_table->scannerItem(row);
         if (!item || item->account() != name)
             continue;
-        const bool isGone = !listed.contains(item->message().unique());
+        const bool isGone = !listed.contains(item->packed().unique());
         item->setGone(isGone);
         if (isGone) {
             gone.append(row);
-            goneUids.append(item->message().uid);
+            goneUids.append(item->packed().uid);
             continue;
         }
         if (item->status().isNew) {
@@ -349,7 +345,7 @@ void VLMailLister::slotDoDeletions() {
     const int count = m_table->numVirtualRows();
     for (int row = 0; row < count; ++row) {
         const VLScannerItem *item = m_table->scannerItem(row);
-        if (item && pending.contains({item->account(), item->message().uid}))
+        if (item && pending.contains({item->account(), item->packed().uid}))
             rows.append(row);
     }
     m_autoDeletion->deleted(pending);
@@ -532,7 +528,7 @@ void VLMailLister::slotCurrentCell(int row, int) {
         Q_EMIT sigNoMessage();
         return;
     }
-    VLSeenEmailList::self()->add(item->account(), item->message().identifier());
+    VLSeenEmailList::self()->add(item->account(), item->packed().identifier());
     Q_EMIT sigCurrentMsg(item->message());
     item->setMessageRead();
 }

@@ -64,8 +64,6 @@ public:
     void showHiddenEmails(bool show);
     void saveTableWidths();
     [[nodiscard]] VLMailTable *mailTable() const { return m_table; }
-    // The row's message, or null when the row has none.
-    [[nodiscard]] const DataEmailMessage *message(int row) const;
 
     // Carries out what the rows are marked for: bounces, reports, learning, list changes and
     // deletions on the servers. True when the mailbox queue works afterwards; the run then

@@ -66,8 +66,8 @@ bool VLMailProcessor::process() {
     if (options.allowRevovery) {
         VLFileCache *cache = VLFileCache::self();
         for (VLScannerItem *item : std::as_const(items))
-            if (item->message().complete || !item->isDeleteChecked())
-                (void)cache->addFile(item->message().identifier(), item->message().raw,
+            if (item->packed().complete || !item->isDeleteChecked())
+                (void)cache->addFile(item->packed().identifier(), item->packed().raw(),
                                      VLFileCache::IfStored::Keep, VLFileCache::FolderSync::Later);
         (void)cache->syncFolder();
     }
@@ -118,8 +118,8 @@ bool VLMailProcessor::process() {
                                 tools.spamcop.email);
             item->disableSpamCop();
             // A row never made current has no seen entry yet to carry the flag.
-            seen->add(item->account(), item->message().identifier());
-            seen->setSpamCop(item->account(), item->message().identifier());
+            seen->add(item->account(), item->packed().identifier());
+            seen->setSpamCop(item->account(), item->packed().identifier());
             seenChanged = true;
         }
     }
@@ -135,8 +135,8 @@ bool VLMailProcessor::process() {
             }
             item->disableReport();
             done[item] |= DataEmailStatus::LogTMReport;
-            seen->add(item->account(), item->message().identifier());
-            seen->setTm(item->account(), item->message().identifier());
+            seen->add(item->account(), item->packed().identifier());
+            seen->setTm(item->account(), item->packed().identifier());
             seenChanged = true;
         }
     }
@@ -147,7 +147,7 @@ bool VLMailProcessor::process() {
     VLDeletionPlan plan(VLDeletionPlan::Logged::Every);
     VLBayes &bayes = VLBayes::self();
     for (VLScannerItem *item : std::as_const(items)) {
-        plan.add(item->account(), item->listedFrom(), item->message(), item->status(),
+        plan.add(item->account(), item->listedFrom(), item->packed(), item->status(),
                  item->isDeleteChecked());
         if (item->teachAsSpam())
             bayes.trainEMail(item->message(), true, false);
@@ -161,25 +161,25 @@ bool VLMailProcessor::process() {
     bool blacklistChanged = false;
     bool friendsChanged = false;
     // The box decides: the sender joins or leaves the list when it differs from the status.
-    auto follow = [](bool box, bool &inList, StoreListEmailMatch *list, const DataEmailMessage &message,
+    // The whole message is rebuilt only for a sender that joins or leaves a list.
+    auto follow = [](bool box, bool &inList, StoreListEmailMatch *list, const VLScannerItem *item,
                      bool &changed) {
         if (box == inList)
             return;
         inList = box;
         if (box)
-            list->add(message);
+            list->add(item->message());
         else
-            list->remove(message);
+            list->remove(item->message());
         changed = true;
     };
     for (VLScannerItem *item : std::as_const(items)) {
         DataEmailStatus &status = item->status();
-        const DataEmailMessage &message = item->message();
-        std::fprintf(stderr, "VLMailProcessor::process: %s: b=%d/%d f=%d/%d\n", qPrintable(message.from),
-                     int(item->isBlacklistChecked()), int(status.isBlacklist), int(item->isFriendChecked()),
-                     int(status.isFriend));
-        follow(item->isBlacklistChecked(), status.isBlacklist, blacklist, message, blacklistChanged);
-        follow(item->isFriendChecked(), status.isFriend, friends, message, friendsChanged);
+        std::fprintf(stderr, "VLMailProcessor::process: %s: b=%d/%d f=%d/%d\n",
+                     qPrintable(item->packed().from), int(item->isBlacklistChecked()),
+                     int(status.isBlacklist), int(item->isFriendChecked()), int(status.isFriend));
+        follow(item->isBlacklistChecked(), status.isBlacklist, blacklist, item, blacklistChanged);
+        follow(item->isFriendChecked(), status.isFriend, friends, item, friendsChanged);
     }
     for (auto [store, changed] :
          {std::pair{blacklist, blacklistChanged}, std::pair{friends, friendsChanged}}) {

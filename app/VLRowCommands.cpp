@@ -48,7 +48,7 @@ QList<int> commandRows(const VLMailTable *table) {
 
 // The sender as the address-filtered setters compare it: the bare address, else the whole
 // From value. Never null, since a null address would mean "this row".
-QString senderOf(const DataEmailMessage &message) {
+QString senderOf(const PackedMessage &message) {
     const QString &address = message.rawFrom.isEmpty() ? message.from : message.rawFrom;
     return address.isNull() ? QStringLiteral("") : address;
 }
@@ -79,8 +79,9 @@ template <typename Command> bool forSelected(VLMailTable *table, Command command
 void moveSenders(VLMailTable *table, StoreListEmailMatch *from, StoreListEmailMatch *to,
                  void (VLScannerItem::*check)(const QString &, bool)) {
     if (!forSelected(table, [=](VLScannerItem *item) {
-            from->remove(item->message());
-            to->add(item->message());
+            const DataEmailMessage message = item->message();
+            from->remove(message);
+            to->add(message);
             (item->*check)(QString(), true);
         }))
         return;
@@ -197,9 +198,9 @@ void VLRowCommands::valueChanged(int row, int col) {
         const VLScannerItem *source = m_table->scannerItem(selected);
         if (!source)
             continue;
-        const QString sender = senderOf(source->message());
+        const QString sender = senderOf(source->packed());
         // Case folded as the comparison is, so one sender is walked once.
-        const QString key = source->message().rawFrom.isEmpty() ? sender : sender.toCaseFolded();
+        const QString key = source->packed().rawFrom.isEmpty() ? sender : sender.toCaseFolded();
         if (done.contains(key))
             continue;
         done.insert(key);
@@ -291,8 +292,7 @@ void VLRowCommands::selectAll() {
             const VLScannerItem *item = m_table->scannerItem(row);
             if (!item)
                 continue;
-            const QString failure =
-                item->status().saveToFile(dumpName(item->message().uid), "status", folder);
+            const QString failure = item->status().saveToFile(dumpName(item->packed().uid), "status", folder);
             if (!failure.isNull())
                 std::fprintf(stderr, "VLRowCommands::selectAll: %s\n", qPrintable(failure));
         }

@@ -31,7 +31,7 @@ void check(VLCheckTableItem *box, bool on) {
 
 VLScannerItem::VLScannerItem(VLMailTable *table, const QString &account, const DataEmailMessage &message)
     : QTableWidgetItem(Type), m_table(table), m_account(account), m_message(message), m_key(message.unique()),
-      m_size(new VLSizeItem(m_message)), m_sent(new VLDateItem), m_statusCell(new VLStatusItem(this)),
+      m_size(new VLSizeItem(message)), m_sent(new VLDateItem), m_statusCell(new VLStatusItem(this)),
       m_accountCell(textCell()), m_from(textCell()), m_to(textCell()), m_priority(textCell()),
       m_arrived(new VLDateItem), m_subject(textCell()), m_attachments(textCell()),
       m_delete(new VLCheckTableItem), m_bounce(new VLCheckTableItem), m_blacklist(new VLCheckTableItem),

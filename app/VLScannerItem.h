@@ -11,6 +11,7 @@
 #include "AccountIdentity.h"
 
 #include "data/data_email.h"
+#include "data/packed_message.h"
 
 #include <QHash>
 #include <QObject>
@@ -49,8 +50,11 @@ public:
     // The mailbox the message was listed from; a delete goes only there.
     [[nodiscard]] const AccountIdentity &listedFrom() const { return m_listedFrom; }
     void setListedFrom(const AccountIdentity &identity) { m_listedFrom = identity; }
-    [[nodiscard]] const DataEmailMessage &message() const { return m_message; }
-    [[nodiscard]] DataEmailMessage &message() { return m_message; }
+    // The message as the row keeps it: its text packed, what the row shows plain.
+    [[nodiscard]] const PackedMessage &packed() const { return m_message; }
+    // The whole message, rebuilt from the row's text on every call: keep the copy rather
+    // than ask again.
+    [[nodiscard]] DataEmailMessage message() const { return m_message.unpack(); }
     [[nodiscard]] const DataEmailStatus &status() const { return m_status; }
     [[nodiscard]] DataEmailStatus &status() { return m_status; }
 
@@ -138,7 +142,7 @@ private:
     VLMailTable *m_table;
     QString m_account;
     AccountIdentity m_listedFrom;
-    DataEmailMessage m_message;
+    PackedMessage m_message;
     DataEmailStatus m_status;
     QString m_key; // the message's unique() when the item was made
     bool m_gone = false;

@@ -178,7 +178,7 @@ protected:
         throw std::runtime_error("no row " + subject.toStdString());
     }
     static void add(VLDeletionPlan &plan, Row &row, bool remove) {
-        plan.add(row.account, row.listedFrom, row.message, row.status, remove);
+        plan.add(row.account, row.listedFrom, PackedMessage(row.message), row.status, remove);
     }
 
     // The mail log's file: "subject logging" per record, newest first, then "end".

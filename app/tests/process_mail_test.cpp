@@ -122,6 +122,38 @@ TEST_F(Processing, NothingMarkedStillCachesAndLogsEveryRow) {
     EXPECT_EQ(onServer(u"alice"_s).size(), 2);
 }
 
+TEST_F(Processing, TheRecycleBinKeepsTheBytesTheServerSentWhateverTheRowMadeOfThem) {
+    // 8-bit header and body bytes, and encoded words in charsets that do not exist or do not
+    // decode: the row shows what it can, the copy is the server's bytes.
+    const QList<QByteArray> files{
+        QByteArray("From: Ren\xe9"
+                   "e M\xfcller <renee@example.de>\r\nTo: \xc3\xa9quipe <equipe@example.fr>\r\n"
+                   "Subject: Gr\xfc\xdf"
+                   "e aus K\xf6ln\r\nMessage-ID: <eight@example.org>\r\n\r\nK\xf6rper \xff\xfe\r\n"),
+        QByteArray("From: =?x-no-such-charset?Q?Ren=E9e?= <renee@example.de>\r\n"
+                   "Subject: =?utf-8?B?bm90IGJhc2U2NA=?= =?iso-8859-1?Q?caf=E9?=\r\n"
+                   "Message-ID: <broken@example.org>\r\nContent-Type: text/plain; charset=unknown-8bit\r\n"
+                   "\r\ncaf\xe9 \x80\r\n")};
+    fill(u"alice"_s, files);
+    check();
+    ASSERT_EQ(table()->numVirtualRows(), 2);
+    for (int row = 0; row < 2; ++row) {
+        // The row gives back the message its bytes make, as the preview and processing read it.
+        const DataEmailMessage shown = table()->scannerItem(row)->message();
+        const QByteArray &file = files[shown.messageID == u"eight@example.org"_s ? 0 : 1];
+        DataEmailMessage loaded;
+        loaded.loadEmail(SODataArray(file));
+        EXPECT_EQ(shown.headers, loaded.headers);
+        EXPECT_EQ(shown.body(), loaded.body());
+        EXPECT_EQ(shown.encFrom, loaded.encFrom);
+        EXPECT_EQ(shown.encSubject, loaded.encSubject);
+        EXPECT_EQ(QByteArray(shown.raw), file);
+    }
+    EXPECT_FALSE(lister->processMail());
+    EXPECT_EQ(VLFileCache::self()->bytes(u"eight@example.org"_s), files[0]);
+    EXPECT_EQ(VLFileCache::self()->bytes(u"broken@example.org"_s), files[1]);
+}
+
 TEST_F(Processing, ReportsAndBouncesThatCannotBeSentKeepTheirBoxesAndLeaveNoBit) {
     // SpamCop and the community service off; Work has no bounce server.
     StoreTools::tools()->spamcop.enableSpamCop = false;

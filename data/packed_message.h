@@ -1,0 +1,64 @@
+#pragma once
+// One listed message held small for as long as its row lives: the bytes it was loaded from,
+// once and compressed, beside the few fields its row shows, sorts and finds it by and the
+// mail log records; the whole record is rebuilt from the bytes when a reader asks for it.
+//
+// A row of a big mailbox would otherwise hold its text three times (the bytes and two
+// UTF-16 copies) and some thirty strings taken from it, most never looked at again.
+
+#include "data_email.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class PackedMessage {
+public:
+    PackedMessage() = default;
+    explicit PackedMessage(const DataEmailMessage &message);
+
+    // The whole record: everything loaded again from the bytes, then the kept fields and
+    // what its client set. A message made field by field, with no bytes to load, comes back
+    // as it was given.
+    [[nodiscard]] DataEmailMessage unpack() const;
+    // The kept fields and what its client set only, without the text or anything else taken
+    // from it: enough for the mail log, at no cost of loading.
+    [[nodiscard]] DataEmailMessage withoutText() const;
+    // Every byte the message was loaded from.
+    [[nodiscard]] SODataArray raw() const;
+    // Bytes held for the text, compressed.
+    [[nodiscard]] qsizetype packedSize() const { return m_packed.size(); }
+
+    [[nodiscard]] QString identifier() const;
+    [[nodiscard]] QString unique() const;
+    [[nodiscard]] QString showTo() const;
+
+    // Kept as loaded (see DataEmailMessage for what each holds).
+    QString uid;
+    QString account;
+    QString from;
+    QString to;
+    QString subject;
+    QString date;
+    QString priority;
+    QString arrived;
+    QString messageID;
+    QString length;
+    QString rawFrom;
+    QString bestTo;
+    QString encFrom;
+    QString encSubject;
+    qint64 listedSize = -1;
+    bool attachments = false;
+    bool seen = false;
+    bool complete = false;
+    bool flaggedDeleted = false;
+
+private:
+    void restoreKept(DataEmailMessage &message) const;
+
+    QByteArray m_packed; // qCompress of the bytes
+    // A message made field by field has no bytes to rebuild it from, and stays whole.
+    std::shared_ptr<const DataEmailMessage> m_whole;
+};
