@@ -82,7 +82,7 @@ void VLDeletionPlan::carryOut() {
         for (const auto &[group, account] : std::as_const(groups)) {
             for (int index : group->entries) {
                 Entry &entry = m_entries[index];
-                if (entry.message->complete && keepCopy(*entry.message)) {
+                if (entry.message.complete && keepCopy(entry.message)) {
                     entry.safe = true;
                     copied.append(index);
                 }
@@ -92,7 +92,7 @@ void VLDeletionPlan::carryOut() {
             for (int index : std::as_const(copied)) {
                 Entry &entry = m_entries[index];
                 entry.safe = false;
-                m_failure = cannotSave(entry.message->identifier(), entry.message->uid);
+                m_failure = cannotSave(entry.message.identifier(), entry.message.uid);
             }
         }
     }
