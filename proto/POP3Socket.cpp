@@ -392,6 +392,7 @@ void POP3Socket::startFetching() {
     // One message gains nothing from pipelining; for more, ask once whether the server
     // takes commands ahead of its answers.
     if (m_order.size() > 1 && !m_capaKnown) {
+        m_capaLines = 0;
         if (send(QStringLiteral("CAPA"), "CAPA"))
             m_state = State::CapaSent;
         return;
@@ -411,6 +412,10 @@ void POP3Socket::capabilityLine(const QByteArray &line) {
         ++word;
     if (word == 10 && qstrnicmp(line.constData(), "PIPELINING", 10) == 0)
         m_pipelining = true;
+    if (++m_capaLines > kMaxExtraLines) {
+        tooMuchData();
+        return;
+    }
     setTimeout(kLineSeconds * 1000, {});
 }
 
@@ -449,7 +454,7 @@ void POP3Socket::fetchNext() {
         setTimeout(kCommandSeconds * 1000, {});
     }
     m_text.resize(0);
-    m_lineGoesOn = false;
+    m_replyBytes = 0;
     m_inBody = false;
     m_bodyLines = 0;
     m_textCut = false;
@@ -460,6 +465,8 @@ void POP3Socket::fetchNext() {
 
 void POP3Socket::messageEnded(const QByteArray &refusal) {
     const int index = m_order.at(m_fetchIndex++);
+    // The answer to the next command sent ahead is awaited from now.
+    startReply();
     // With answers still on the way the client stays busy between messages.
     const State state = m_sentIndex > m_fetchIndex ? State::AwaitingOk : State::Ready;
     m_state = state;
@@ -485,36 +492,37 @@ void POP3Socket::messageEnded(const QByteArray &refusal) {
 }
 
 void POP3Socket::topLine(const QByteArray &line) {
-    // A piece of a line too long for the socket's buffer continues the line before it: no
-    // line end between them, and no end marker or byte-stuffing at its start.
-    const bool continues = m_lineGoesOn;
-    m_lineGoesOn = lineCut();
-    if (!continues && line == ".") {
+    if (line == ".") {
         messageEnded(QByteArray());
         return;
     }
+    // A TOP answer holds the header and a few lines; one that runs on past what a whole
+    // message may keep is a server that does not stop.
+    m_replyBytes += line.size() + 2;
+    if (!m_whole && m_replyBytes > kMaxWholeText) {
+        tooMuchData();
+        return;
+    }
     // Byte-stuffing: a line the server began with "." has one more in front of it.
-    const bool stuffed = !continues && line.size() > 1 && line.startsWith('.');
+    const bool stuffed = line.size() > 1 && line.startsWith('.');
     const char *text = line.constData() + (stuffed ? 1 : 0);
     const qsizetype size = line.size() - (stuffed ? 1 : 0);
     const qsizetype limit = m_whole ? kMaxWholeText : kMaxStoredText;
-    if (!m_textCut && m_text.size() + size + 2 <= limit) {
+    // A line cut short is text lost: the message is no longer whole.
+    if (!m_textCut && !lineCut() && m_text.size() + size + 2 <= limit) {
         m_text.append(text, size);
-        if (!m_lineGoesOn) {
-            // A CR that ended the last piece was the one before this line end.
-            if (continues && size == 0 && m_text.endsWith('\r'))
-                m_text.append('\n');
-            else
-                m_text.append("\r\n", 2);
-        }
+        m_text.append("\r\n", 2);
     } else {
         m_textCut = true;
+        if (!m_whole && m_text.size() + size + 2 <= limit) {
+            // A listing still shows what came of the message.
+            m_text.append(text, size);
+            m_text.append("\r\n", 2);
+        }
     }
-    if (!m_lineGoesOn) {
-        if (m_inBody)
-            ++m_bodyLines;
-        else if (!continues && line.isEmpty())
-            m_inBody = true;
-    }
+    if (m_inBody)
+        ++m_bodyLines;
+    else if (line.isEmpty())
+        m_inBody = true;
     setTimeout(kLineSeconds * 1000, {});
 }
