@@ -248,6 +248,8 @@ Figures measure(Flood kind, int seconds, long capKb) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto lastBeat = start;
+    // Gaps count from the first tick: the child's start-up is no stall.
+    bool beating = false;
     Figures f;
     long childWorst = 0;
     long longestGap = 0;
@@ -270,7 +272,9 @@ Figures measure(Flood kind, int seconds, long capKb) {
                     input.erase(0, lf + 1);
                     const long gap =
                         long(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBeat).count());
-                    longestGap = std::max(longestGap, gap - 10);
+                    if (beating)
+                        longestGap = std::max(longestGap, gap - 10);
+                    beating = true;
                     lastBeat = now;
                     if (line.rfind("tick ", 0) == 0) {
                         childWorst = std::max(childWorst, std::atol(line.c_str() + 5));
@@ -290,7 +294,8 @@ Figures measure(Flood kind, int seconds, long capKb) {
         if (elapsed > seconds || f.peakKb > capKb) {
             const long gap =
                 long(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBeat).count());
-            longestGap = std::max(longestGap, gap - 10);
+            if (beating)
+                longestGap = std::max(longestGap, gap - 10);
             ::kill(child, SIGKILL);
             break;
         }
