@@ -394,9 +394,10 @@ bool IMAP4Socket::withinBounds(const IMAP4Response &r) {
         startReply();
         return true;
     }
-    if (r.kind != IMAP4Response::Kind::Untagged)
+    if (r.kind != IMAP4Response::Kind::Untagged && r.kind != IMAP4Response::Kind::AfterLiteral)
         return true;
-    // One untagged answer per message asked for, and some news besides.
+    // One untagged answer per message asked for, and some news besides (the rest of an
+    // answer after each of its literals counts too: a server may not chain them for ever).
     qint64 asked = 0;
     if (m_state == State::ListSent)
         asked = m_messageCount;
