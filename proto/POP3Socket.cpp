@@ -128,6 +128,7 @@ void POP3Socket::getMessageList(bool fetch) {
     clearEmailList();
     m_numbers.clear();
     m_listedIds.clear();
+    m_idEnds.clear();
     m_sizes.clear();
     m_idLines = 0;
     m_sizeLines = 0;
@@ -321,7 +322,7 @@ void POP3Socket::handleLine(const QByteArray &line) {
 
 void POP3Socket::listingLine(const QByteArray &line) {
     if (line.startsWith('.')) {
-        if (m_listedIds.isEmpty()) {
+        if (m_idEnds.isEmpty()) {
             finishListing();
             return;
         }
@@ -339,7 +340,8 @@ void POP3Socket::listingLine(const QByteArray &line) {
         return;
     }
     if (number > 0) {
-        m_listedIds.append(QString::fromLatin1(pieces[1]));
+        m_listedIds.append(pieces[1]);
+        m_idEnds.append(m_listedIds.size());
         m_numbers.append(number);
     }
     setTimeout(kLineSeconds * 1000, {});
@@ -368,10 +370,16 @@ void POP3Socket::sizeLine(const QByteArray &line) {
 
 void POP3Socket::finishListing() {
     m_state = State::Ready;
-    reserveMessages(int(m_listedIds.size()));
-    for (qsizetype i = 0; i < m_listedIds.size(); ++i)
-        appendMessage(m_listedIds.at(i), m_sizes.value(m_numbers.at(i), -1));
+    reserveMessages(int(m_idEnds.size()));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < m_idEnds.size(); ++i) {
+        const qsizetype end = m_idEnds.at(i);
+        appendMessage(QString::fromLatin1(QByteArrayView(m_listedIds).sliced(start, end - start)),
+                      m_sizes.value(m_numbers.at(i), -1));
+        start = end;
+    }
     m_listedIds.clear();
+    m_idEnds.clear();
     m_sizes.clear();
     QPointer<POP3Socket> self(this);
     Q_EMIT sigMessageList();

@@ -104,8 +104,11 @@ private:
     // The message number the server gave each listed unique id: TOP and DELE name that
     // number, so a skipped listing line cannot shift them onto another message.
     QList<int> m_numbers;
-    // Unique ids of a listing being read; the list is built from them at its end.
-    QStringList m_listedIds;
+    // Unique ids of a listing being read, one after another, and where each ends; the list is
+    // built from them at its end. (Kept in one piece: a listing a server never ends costs a
+    // few allocations, not one an id, to read and to free.)
+    QByteArray m_listedIds;
+    QList<qsizetype> m_idEnds;
     // Size in octets of each message number, as LIST gave it.
     QHash<int, qint64> m_sizes;
     // Lines of the UIDL and of the LIST answers so far: one per message each, so LIST never
