@@ -7,6 +7,8 @@ void IMAP4Framer::reset() {
     m_inLiteral = false;
     m_literalLeft = 0;
     m_afterLiteral = false;
+    m_skipping = false;
+    m_lineCut = false;
     m_response = {};
     m_literal = {};
 }
@@ -41,23 +43,42 @@ IMAP4Framer::Item IMAP4Framer::next() {
         m_inLiteral = false;
         m_afterLiteral = true;
     }
-    const char *start = m_pending.constData() + m_pos;
     const qsizetype from = qMax(m_scanned, m_pos);
     const qsizetype lf = m_pending.indexOf('\n', from);
+    if (m_skipping) {
+        if (lf < 0) {
+            m_pos = m_scanned = m_pending.size();
+            return Item::None;
+        }
+        m_skipping = false;
+        m_pos = m_scanned = lf + 1;
+        return next();
+    }
+    const char *start = m_pending.constData() + m_pos;
     qsizetype length = 0;
     qsizetype consumed = 0;
-    if (lf >= 0 && lf - m_pos <= kMaxLine) {
+    if (lf >= 0) {
         length = lf - m_pos;
         consumed = length + 1;
         if (length > 0 && start[length - 1] == '\r')
             --length;
-    } else if (available >= kMaxLine) {
-        length = consumed = kMaxLine;
+        m_lineCut = length > kMaxLine;
+    } else if (available > kMaxLine + 1) {
+        // Past the longest line and one byte more (which could still be the CR of its
+        // line end): the line is cut, and what follows up to its end is not kept.
+        consumed = available;
+        m_lineCut = true;
+        m_skipping = true;
     } else {
         m_scanned = m_pending.size();
         return Item::None;
     }
+    if (m_lineCut)
+        length = kMaxLine;
     m_response = IMAP4Response::parse(QByteArray(start, length), m_afterLiteral);
+    // Whatever a cut line seems to announce at its cut end, it announces nothing.
+    if (m_lineCut)
+        m_response.literal = -1;
     m_afterLiteral = false;
     m_pos += consumed;
     m_scanned = m_pos;

@@ -12,9 +12,11 @@ class IMAP4Framer {
 public:
     enum class Item { None, Line, Literal };
 
-    // A line without a line end is handed on in pieces of this size, so a server that never
-    // ends its line cannot make the client hold an ever-growing buffer.
-    static constexpr qsizetype kMaxLine = 32000;
+    // Longest line handed on whole. A longer one is handed on cut to this size, announcing
+    // no literal, and the rest of it is skipped up to its line end: a server that never ends
+    // its line cannot make the client hold an ever-growing buffer, and the line after it is
+    // still read as a line.
+    static constexpr qsizetype kMaxLine = 1024 * 1024;
 
     // Forgets everything fed (a new connection).
     void reset();
@@ -25,6 +27,8 @@ public:
     Item next();
 
     [[nodiscard]] const IMAP4Response &response() const { return m_response; }
+    // Whether the last Line was cut at kMaxLine.
+    [[nodiscard]] bool lineCut() const { return m_lineCut; }
     // The literal bytes of the last Literal; valid until the next feed() or reset().
     [[nodiscard]] QByteArrayView literal() const { return m_literal; }
     // Bytes of the literal being read that have not arrived yet.
@@ -39,6 +43,9 @@ private:
     qint64 m_literalLeft = 0;
     // The next line continues the response whose literal was just read.
     bool m_afterLiteral = false;
+    // The rest of a cut line is being dropped.
+    bool m_skipping = false;
+    bool m_lineCut = false;
     IMAP4Response m_response;
     QByteArrayView m_literal;
 };

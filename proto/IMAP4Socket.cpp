@@ -96,6 +96,7 @@ void IMAP4Socket::login() {
     m_tag = 0;
     m_uidValidity = 0;
     m_framer.reset();
+    m_untagged = 0;
     m_literalFetch = -1;
     m_fetches.clear();
     m_capabilitiesKnown = false;
@@ -371,6 +372,8 @@ void IMAP4Socket::readInput() {
             cancelTimeout();
             // A copy: what the handler sets off may start the connection anew.
             const IMAP4Response r = m_framer.response();
+            if (!withinBounds(r))
+                return;
             handleResponse(r);
             if (!self)
                 return;
@@ -382,6 +385,28 @@ void IMAP4Socket::readInput() {
             return;
         m_framer.feed(chunk, n);
     }
+}
+
+bool IMAP4Socket::withinBounds(const IMAP4Response &r) {
+    if (r.kind == IMAP4Response::Kind::Tagged) {
+        // A command is answered; the next one's answer is awaited from now.
+        m_untagged = 0;
+        startReply();
+        return true;
+    }
+    if (r.kind != IMAP4Response::Kind::Untagged && r.kind != IMAP4Response::Kind::AfterLiteral)
+        return true;
+    // One untagged answer per message asked for, and some news besides (the rest of an
+    // answer after each of its literals counts too: a server may not chain them for ever).
+    qint64 asked = 0;
+    if (m_state == State::ListSent)
+        asked = m_messageCount;
+    else if (m_state == State::FetchSent || m_state == State::ReceivingData || m_state == State::DataComplete)
+        asked = m_fetches.size();
+    if (++m_untagged <= kMaxExtraLines + asked)
+        return true;
+    tooMuchData();
+    return false;
 }
 
 void IMAP4Socket::handleResponse(const IMAP4Response &r) {

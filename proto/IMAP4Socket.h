@@ -71,6 +71,9 @@ private:
     bool sendTagged(const QString &rest, const char *name);
     void sendLogin();
     void continuation(const QByteArray &line);
+    // Counts the line against what the command in flight may be answered with; false (and
+    // the conversation ended) past it.
+    bool withinBounds(const IMAP4Response &r);
     // The state machine: what each parsed line of the server does in the current state.
     void handleResponse(const IMAP4Response &r);
     void literalAnnounced(const IMAP4Response &r);
@@ -138,6 +141,8 @@ private:
     QList<QByteArray> m_pieces;
     // Lines and literals of the connection.
     IMAP4Framer m_framer;
+    // Untagged lines since the last completion.
+    qint64 m_untagged = 0;
     // UIDVALIDITY reported by SELECT in this session (0: none reported).
     quint32 m_uidValidity = 0;
     // What the server said of itself once logged in.

@@ -99,6 +99,9 @@ protected:
     // Most messages a listing holds, whatever the server says it has: a count from a server
     // never sizes memory, and a longer listing is too much data.
     static constexpr int kMaxListed = 1000000;
+    // Most lines an answer may hold beyond the one per message it was asked for (IMAP's
+    // untagged news, a POP3 capability listing): a server that sends more does not stop.
+    static constexpr int kMaxExtraLines = 10000;
 
 private:
     QList<DataEmailMessage> m_messages;

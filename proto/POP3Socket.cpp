@@ -128,6 +128,7 @@ void POP3Socket::getMessageList(bool fetch) {
     clearEmailList();
     m_numbers.clear();
     m_listedIds.clear();
+    m_idEnds.clear();
     m_sizes.clear();
     m_idLines = 0;
     m_sizeLines = 0;
@@ -321,7 +322,7 @@ void POP3Socket::handleLine(const QByteArray &line) {
 
 void POP3Socket::listingLine(const QByteArray &line) {
     if (line.startsWith('.')) {
-        if (m_listedIds.isEmpty()) {
+        if (m_idEnds.isEmpty()) {
             finishListing();
             return;
         }
@@ -339,7 +340,8 @@ void POP3Socket::listingLine(const QByteArray &line) {
         return;
     }
     if (number > 0) {
-        m_listedIds.append(QString::fromLatin1(pieces[1]));
+        m_listedIds.append(pieces[1]);
+        m_idEnds.append(m_listedIds.size());
         m_numbers.append(number);
     }
     setTimeout(kLineSeconds * 1000, {});
@@ -368,10 +370,16 @@ void POP3Socket::sizeLine(const QByteArray &line) {
 
 void POP3Socket::finishListing() {
     m_state = State::Ready;
-    reserveMessages(int(m_listedIds.size()));
-    for (qsizetype i = 0; i < m_listedIds.size(); ++i)
-        appendMessage(m_listedIds.at(i), m_sizes.value(m_numbers.at(i), -1));
+    reserveMessages(int(m_idEnds.size()));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < m_idEnds.size(); ++i) {
+        const qsizetype end = m_idEnds.at(i);
+        appendMessage(QString::fromLatin1(QByteArrayView(m_listedIds).sliced(start, end - start)),
+                      m_sizes.value(m_numbers.at(i), -1));
+        start = end;
+    }
     m_listedIds.clear();
+    m_idEnds.clear();
     m_sizes.clear();
     QPointer<POP3Socket> self(this);
     Q_EMIT sigMessageList();
@@ -392,6 +400,7 @@ void POP3Socket::startFetching() {
     // One message gains nothing from pipelining; for more, ask once whether the server
     // takes commands ahead of its answers.
     if (m_order.size() > 1 && !m_capaKnown) {
+        m_capaLines = 0;
         if (send(QStringLiteral("CAPA"), "CAPA"))
             m_state = State::CapaSent;
         return;
@@ -411,6 +420,10 @@ void POP3Socket::capabilityLine(const QByteArray &line) {
         ++word;
     if (word == 10 && qstrnicmp(line.constData(), "PIPELINING", 10) == 0)
         m_pipelining = true;
+    if (++m_capaLines > kMaxExtraLines) {
+        tooMuchData();
+        return;
+    }
     setTimeout(kLineSeconds * 1000, {});
 }
 
@@ -449,7 +462,7 @@ void POP3Socket::fetchNext() {
         setTimeout(kCommandSeconds * 1000, {});
     }
     m_text.resize(0);
-    m_lineGoesOn = false;
+    m_replyBytes = 0;
     m_inBody = false;
     m_bodyLines = 0;
     m_textCut = false;
@@ -460,6 +473,8 @@ void POP3Socket::fetchNext() {
 
 void POP3Socket::messageEnded(const QByteArray &refusal) {
     const int index = m_order.at(m_fetchIndex++);
+    // The answer to the next command sent ahead is awaited from now.
+    startReply();
     // With answers still on the way the client stays busy between messages.
     const State state = m_sentIndex > m_fetchIndex ? State::AwaitingOk : State::Ready;
     m_state = state;
@@ -485,36 +500,37 @@ void POP3Socket::messageEnded(const QByteArray &refusal) {
 }
 
 void POP3Socket::topLine(const QByteArray &line) {
-    // A piece of a line too long for the socket's buffer continues the line before it: no
-    // line end between them, and no end marker or byte-stuffing at its start.
-    const bool continues = m_lineGoesOn;
-    m_lineGoesOn = lineCut();
-    if (!continues && line == ".") {
+    if (line == ".") {
         messageEnded(QByteArray());
         return;
     }
+    // A TOP answer holds the header and a few lines; one that runs on past what a whole
+    // message may keep is a server that does not stop.
+    m_replyBytes += line.size() + 2;
+    if (!m_whole && m_replyBytes > kMaxWholeText) {
+        tooMuchData();
+        return;
+    }
     // Byte-stuffing: a line the server began with "." has one more in front of it.
-    const bool stuffed = !continues && line.size() > 1 && line.startsWith('.');
+    const bool stuffed = line.size() > 1 && line.startsWith('.');
     const char *text = line.constData() + (stuffed ? 1 : 0);
     const qsizetype size = line.size() - (stuffed ? 1 : 0);
     const qsizetype limit = m_whole ? kMaxWholeText : kMaxStoredText;
-    if (!m_textCut && m_text.size() + size + 2 <= limit) {
+    // A line cut short is text lost: the message is no longer whole.
+    if (!m_textCut && !lineCut() && m_text.size() + size + 2 <= limit) {
         m_text.append(text, size);
-        if (!m_lineGoesOn) {
-            // A CR that ended the last piece was the one before this line end.
-            if (continues && size == 0 && m_text.endsWith('\r'))
-                m_text.append('\n');
-            else
-                m_text.append("\r\n", 2);
-        }
+        m_text.append("\r\n", 2);
     } else {
         m_textCut = true;
+        if (!m_whole && m_text.size() + size + 2 <= limit) {
+            // A listing still shows what came of the message.
+            m_text.append(text, size);
+            m_text.append("\r\n", 2);
+        }
     }
-    if (!m_lineGoesOn) {
-        if (m_inBody)
-            ++m_bodyLines;
-        else if (!continues && line.isEmpty())
-            m_inBody = true;
-    }
+    if (m_inBody)
+        ++m_bodyLines;
+    else if (line.isEmpty())
+        m_inBody = true;
     setTimeout(kLineSeconds * 1000, {});
 }

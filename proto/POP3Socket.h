@@ -91,10 +91,9 @@ private:
     int m_fetchIndex = 0;
     int m_lineLimit = 200;
     QByteArray m_text;
-    // Of the text being read: whether its line so far is a piece of a longer one, whether
-    // the empty line before the body has passed, how many body lines came, and whether it
-    // grew past what is kept.
-    bool m_lineGoesOn = false;
+    // Of the text being read: the bytes of its answer so far, whether the empty line before
+    // the body has passed, how many body lines came, and whether any of it was not kept.
+    qint64 m_replyBytes = 0;
     bool m_inBody = false;
     int m_bodyLines = 0;
     bool m_textCut = false;
@@ -105,8 +104,11 @@ private:
     // The message number the server gave each listed unique id: TOP and DELE name that
     // number, so a skipped listing line cannot shift them onto another message.
     QList<int> m_numbers;
-    // Unique ids of a listing being read; the list is built from them at its end.
-    QStringList m_listedIds;
+    // Unique ids of a listing being read, one after another, and where each ends; the list is
+    // built from them at its end. (Kept in one piece: a listing a server never ends costs a
+    // few allocations, not one an id, to read and to free.)
+    QByteArray m_listedIds;
+    QList<qsizetype> m_idEnds;
     // Size in octets of each message number, as LIST gave it.
     QHash<int, qint64> m_sizes;
     // Lines of the UIDL and of the LIST answers so far: one per message each, so LIST never
@@ -117,6 +119,7 @@ private:
     // PIPELINING: then TOP commands go out several at a time, ahead of their answers.
     bool m_capaKnown = false;
     bool m_pipelining = false;
+    int m_capaLines = 0;
     // Position in m_order of the first message whose command has not been sent.
     int m_sentIndex = 0;
 };

@@ -21,6 +21,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -139,6 +140,10 @@ void SOSSLSocket::connectToHost(SSLType type, const QString &host, unsigned shor
     m_sslType = type;
     m_eof = false;
     m_fill = m_readPos = 0;
+    m_longLine.clear();
+    m_skipping = false;
+    // The greeting is the first reply awaited.
+    startReply();
     // The answer goes through a relay that lives until it arrives: a lookup whose receiver
     // is gone first would leak its callback in this Qt.
     auto *relay = new QObject;
@@ -152,6 +157,7 @@ void SOSSLSocket::connectToHost(SSLType type, const QString &host, unsigned shor
 
 void SOSSLSocket::close() {
     m_retryTimer.stop();
+    m_sliceOver = false;
     // Notifiers may be the ones whose activation led here: switched off now, deleted later.
     for (QSocketNotifier *n : {m_readNotifier.data(), m_writeNotifier.data()}) {
         if (n) {
@@ -423,6 +429,8 @@ void SOSSLSocket::linkReady() {
     m_linkState = 4;
     m_fill = m_readPos = 0;
     m_eof = false;
+    m_longLine.clear();
+    m_skipping = false;
     QPointer<SOSSLSocket> self(this);
     connected();
     // The greeting may already sit in the TLS layer, where no notifier sees it.
@@ -444,6 +452,11 @@ void SOSSLSocket::slotReader() {
         return;
     if (m_fill > m_readPos || m_eof) {
         const bool outer = !m_inReader;
+        if (outer) {
+            m_sliceStart = m_clock.elapsed();
+            m_sliceLines = 0;
+            m_sliceOver = false;
+        }
         m_inReader = true;
         readyRead();
         if (!self)
@@ -538,33 +551,85 @@ bool SOSSLSocket::readData() {
     return any;
 }
 
+bool SOSSLSocket::sliceUsed() {
+    // Only a turn of reading started by the event loop gives way; a caller reading by
+    // itself gets what is there.
+    if (!m_inReader)
+        return false;
+    if (m_sliceOver)
+        return true;
+    m_sliceLines = 0;
+    if (m_clock.elapsed() - m_sliceStart < kReadSlice)
+        return false;
+    m_sliceOver = true;
+    if (!m_resumeQueued) {
+        m_resumeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_resumeQueued = false;
+            slotReader();
+        });
+    }
+    return true;
+}
+
 bool SOSSLSocket::readLine(QByteArray &line) {
+    // The clock is read every 64 lines and before every read from the socket.
+    if (m_sliceOver || (++m_sliceLines == 64 && sliceUsed()))
+        return false;
     for (;;) {
         const char *start = m_buffer + m_readPos;
-        const void *lf = std::memchr(start, '\n', size_t(m_fill - m_readPos));
-        if (lf) {
+        const int available = m_fill - m_readPos;
+        const void *lf = std::memchr(start, '\n', size_t(available));
+        if (m_skipping) {
+            // The rest of a line cut at kMaxLine: dropped up to its line end.
+            if (lf) {
+                m_readPos += int(static_cast<const char *>(lf) - start) + 1;
+                m_skipping = false;
+                if (m_readPos == m_fill)
+                    m_fill = m_readPos = 0;
+                continue;
+            }
+            m_fill = m_readPos = 0;
+        } else if (lf) {
             const int len = int(static_cast<const char *>(lf) - start);
-            const int keep = (len > 0 && start[len - 1] == '\r') ? len - 1 : len;
-            assignLine(line, start, keep);
-            m_lineCut = false;
+            if (m_longLine.isEmpty()) {
+                const int keep = (len > 0 && start[len - 1] == '\r') ? len - 1 : len;
+                assignLine(line, start, keep);
+                m_lineCut = false;
+            } else {
+                m_longLine.append(start, len);
+                if (m_longLine.endsWith('\r'))
+                    m_longLine.chop(1);
+                m_lineCut = m_longLine.size() > kMaxLine;
+                if (m_lineCut)
+                    m_longLine.truncate(kMaxLine);
+                line = std::exchange(m_longLine, QByteArray());
+            }
             m_readPos += len + 1;
             if (m_readPos == m_fill)
                 m_fill = m_readPos = 0;
             return true;
+        } else if (m_readPos == 0 && m_fill == kBufferSize) {
+            // A line longer than the buffer gathers beside it, up to the longest line kept
+            // (and one byte more, which may be the CR of its line end).
+            m_longLine.append(start, available);
+            m_fill = 0;
+            if (m_longLine.size() > kMaxLine + 1) {
+                m_longLine.truncate(kMaxLine);
+                line = std::exchange(m_longLine, QByteArray());
+                m_lineCut = true;
+                m_skipping = true;
+                return true;
+            }
         }
-        if (m_readPos == 0 && m_fill == kBufferSize) {
-            // No line end in a full buffer: hand it over as it is rather than stall.
-            line = QByteArray(m_buffer, kBufferSize);
-            m_lineCut = true;
-            m_fill = m_readPos = 0;
-            return true;
-        }
-        if (!readData())
+        if (sliceUsed() || !readData())
             return false;
     }
 }
 
 long SOSSLSocket::readBlock(char *buffer, unsigned long length) {
+    if (sliceUsed())
+        return 0;
     unsigned long copied = 0;
     while (copied < length) {
         if (m_readPos == m_fill) {
@@ -589,7 +654,7 @@ bool SOSSLSocket::readBlock(QByteArray &data, unsigned long length) {
     data.resize(qsizetype(length));
     const long n = readBlock(data.data(), length);
     data.resize(n > 0 ? qsizetype(n) : 0);
-    return !data.isEmpty() || !m_eof;
+    return !data.isEmpty() || !atEOF();
 }
 
 int SOSSLSocket::available() {
@@ -626,6 +691,7 @@ bool SOSSLSocket::writeCommand(const QString &command, const QString &timeoutTex
     const QByteArray bytes = command.toLatin1() + "\r\n";
     if (writeBlock(bytes.constData(), static_cast<unsigned long>(bytes.size())) != bytes.size())
         return false;
+    startReply();
     setTimeout(seconds * 1000, timeoutText);
     return true;
 }
@@ -646,6 +712,7 @@ bool SOSSLSocket::writeCommands(const QByteArray &commands, const QString &timeo
     }
     if (writeBlock(commands.constData(), static_cast<unsigned long>(commands.size())) != commands.size())
         return false;
+    startReply();
     setTimeout(seconds * 1000, timeoutText);
     return true;
 }
@@ -666,6 +733,7 @@ bool SOSSLSocket::writeBytes(const QByteArray &data, const QString &timeoutText,
     m_outWaitText = timeoutText;
     if (!slotWriteData())
         return false;
+    startReply();
     setTimeout(m_outWait, timeoutText);
     return true;
 }
@@ -687,9 +755,12 @@ bool SOSSLSocket::slotWriteData() {
         setError(QStringLiteral("Error sending data to host"), true);
         return false;
     }
-    // Progress renews the wait, unless the owner has stopped waiting meanwhile.
-    if (moved > 0 && m_armed)
+    // Progress renews the wait, unless the owner has stopped waiting meanwhile; the reply
+    // is awaited from the last piece on.
+    if (moved > 0 && m_armed) {
+        startReply();
         setTimeout(m_outWait, m_outWaitText);
+    }
     if (m_sent == m_out.size()) {
         m_out.clear();
         m_sent = 0;
@@ -728,8 +799,10 @@ void SOSSLSocket::watchSendQueue() {
     if (!m_armed || m_fd < 0)
         return;
     const int queued = sendQueue();
-    if (queued < m_queued)
+    if (queued < m_queued) {
+        startReply();
         setTimeout(m_outWait, m_outWaitText);
+    }
     m_queued = queued;
     if (queued > 0)
         m_retryTimer.start(scaled(1000));
@@ -746,11 +819,20 @@ void SOSSLSocket::setTimeout(int milliseconds, const QString &text) {
     armTimer(scaled(milliseconds));
 }
 
+void SOSSLSocket::startReply() {
+    m_replyDeadline = m_clock.elapsed() + scaled(kReplyWait);
+}
+
 void SOSSLSocket::armTimer(int milliseconds) {
     m_armed = true;
-    m_deadline = m_clock.elapsed() + milliseconds;
+    const qint64 now = m_clock.elapsed();
+    // A wait per line never reaches past the reply's own deadline: a peer that drips one
+    // line at a time cannot hold the client for ever.
+    m_deadline = now + milliseconds;
+    if (m_replyDeadline > 0 && m_replyDeadline < m_deadline)
+        m_deadline = m_replyDeadline;
     if (!m_timer.isActive() || m_timerDue > m_deadline) {
-        m_timer.start(milliseconds);
+        m_timer.start(int(m_deadline - now));
         m_timerDue = m_deadline;
     }
 }

@@ -29,6 +29,12 @@ public:
     Q_ENUM(SSLType)
 
     static constexpr int kBufferSize = 32000;
+    // Longest line handed on whole; a longer one is cut here and the rest of it skipped.
+    static constexpr int kMaxLine = 1024 * 1024;
+    // Longest wait for one whole reply, however steadily its lines arrive (before scaling).
+    static constexpr int kReplyWait = 10 * 60 * 1000;
+    // Reading hands control back to the event loop after this much work (milliseconds).
+    static constexpr int kReadSlice = 10;
 
     explicit SOSSLSocket(QObject *parent = nullptr);
     ~SOSSLSocket() override;
@@ -41,7 +47,8 @@ public:
 
     [[nodiscard]] bool isSSL() const { return m_sslType != NoSSL; }
     [[nodiscard]] bool isTLS() const { return m_sslType != TLSv1; }
-    [[nodiscard]] bool atEOF() const { return m_eof; }
+    // The peer has ended the stream and nothing buffered waits for a later turn of reading.
+    [[nodiscard]] bool atEOF() const { return m_eof && !m_sliceOver; }
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] int linkState() const { return m_linkState; }
 
@@ -65,11 +72,14 @@ public:
     bool writeBytes(const QByteArray &data, const QString &timeoutText, int seconds);
 
     // One line without its LF (and the CR right before it); false when no whole line is
-    // buffered and nothing more can be read now. A line longer than the buffer comes in
-    // pieces: every piece but the last has lineCut() set.
+    // buffered and nothing more can be read now, or when this turn of reading has used its
+    // time (it goes on by itself in the next turn). A line of up to kMaxLine bytes comes
+    // whole; a longer one comes as its first kMaxLine bytes with lineCut() set, and the rest
+    // of it, up to its line end, is skipped, so the next line is the peer's next line.
     bool readLine(QByteArray &line);
     [[nodiscard]] bool lineCut() const { return m_lineCut; }
-    // Up to length buffered bytes: the count, or -1 at end of stream, else 0.
+    // Up to length buffered bytes: the count, or -1 at end of stream, else 0 (as well when
+    // this turn of reading has used its time).
     long readBlock(char *buffer, unsigned long length);
     // The same into data; true when data is not empty, false at end of stream, else true.
     bool readBlock(QByteArray &data, unsigned long length);
@@ -80,6 +90,11 @@ public:
     void setTimeout(int milliseconds, const QString &text);
     void cancelTimeout();
     [[nodiscard]] bool timeoutActive() const { return m_armed; }
+    // A new reply is awaited: whatever its lines do, the time-out fires at the latest
+    // kReplyWait (scaled) from now. Writing a command starts one, and so does every piece
+    // of a long write the peer takes; a client reading several answers to commands sent at
+    // once starts one as each answer ends.
+    void startReply();
 
     // Longest stretch of a server's text that an error keeps, in characters.
     static constexpr int kMaxServerText = 200;
@@ -136,6 +151,8 @@ private:
     // After a long write: renews the wait while the kernel's send queue drains.
     void watchSendQueue();
     void armTimer(int milliseconds);
+    // Whether this turn of reading has used its time; if so, the next turn is on its way.
+    bool sliceUsed();
 
     QString m_host;
     quint16 m_port = 0;
@@ -153,7 +170,11 @@ private:
     int m_fill = 0;
     int m_readPos = 0;
     bool m_eof = false;
-    bool m_lineCut = false;        // the last line read was a piece of a longer one
+    bool m_lineCut = false; // the last line read was cut at kMaxLine
+    // The start of a line too long for the buffer, and whether the rest of a cut line is
+    // being skipped.
+    QByteArray m_longLine;
+    bool m_skipping = false;
     bool m_readWantsWrite = false; // a TLS read is waiting for the socket to take bytes
     QByteArray m_out;
     int m_sent = 0;
@@ -174,5 +195,13 @@ private:
     // once when the batch ends (one clock reading instead of one a line).
     bool m_inReader = false;
     int m_pendingWait = -1;
+    // The overall deadline of the awaited reply on m_clock (0: none).
+    qint64 m_replyDeadline = 0;
+    // This turn of reading: when it began, lines since the clock was last read, and whether
+    // it gave way with input still waiting (a queued call takes it up again).
+    qint64 m_sliceStart = 0;
+    int m_sliceLines = 0;
+    bool m_sliceOver = false;
+    bool m_resumeQueued = false;
     QElapsedTimer m_clock;
 };

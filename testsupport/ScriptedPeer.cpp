@@ -157,6 +157,17 @@ private:
                 ++m_pos;
                 break;
             case 'F': {
+                if (m_trickleMs > 0) {
+                    // Trickled like any other output: one repetition at a time.
+                    if (s.number > 0 && m_filled >= s.number) {
+                        m_filled = 0;
+                        ++m_pos;
+                        break;
+                    }
+                    send(s.text);
+                    ++m_filled;
+                    break;
+                }
                 // Keep a bounded amount queued; bytesWritten brings us back for more.
                 while (m_socket->bytesToWrite() < 256 * 1024) {
                     if (s.number > 0 && m_filled >= s.number)

@@ -9,7 +9,8 @@
 //   X              close the connection
 //   P: ms          pause
 //   Y: ms          trickle: later S/R output goes out one byte every ms (0: at once)
-//   F: count text  send the raw text count times as the client takes it (0: for ever)
+//   F: count text  send the raw text count times as the client takes it (0: for ever);
+//                  after Y, trickled as well
 //   Z: bytes       read that many raw bytes from the client, slowly (a slow reader)
 //   N              the rest is the dialogue of the next connection (the last dialogue
 //                  serves every later connection)

@@ -8,6 +8,7 @@
 #include "proto/MailSocket.h"
 
 #include "HotmailGateway.h"
+#include "LoopWatch.h"
 #include "ScriptedPeer.h"
 
 #include <QEventLoop>
@@ -83,6 +84,43 @@ TEST_F(MailBoxPeer, GarbageThenCloseIsOneErrorAndTheNextRequestRuns) {
     EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Fine 0 timed=0"_s});
     EXPECT_EQ(recorder->count(u"idle"_s), 1);
     EXPECT_EQ(progressText(), u"Fine: Mailbox is empty"_s);
+}
+
+// A server that never stops sending, or never finishes, costs its own account one error: the
+// window stays free meanwhile and the account queued behind it is still listed.
+TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
+    struct Row {
+        const char *dialogue;
+        QString error;
+    };
+    const Row rows[] = {
+        {"pop3_uidl_endless.txt", u"Server sent too much data"_s},
+        {"pop3_top_endless.txt", u"Server sent too much data"_s},
+        {"pop3_uidl_slow_drip.txt", u"Timeout communicating with POP3 mail server"_s},
+        {"pop3_endless_line_in_message.txt", u"Timeout communicating with POP3 mail server"_s},
+    };
+    // Waits of 30 s become 300 ms, a reply's deadline 6 s.
+    SOSSLSocket::setTimeoutScale(0.01);
+    struct Restore {
+        ~Restore() { SOSSLSocket::setTimeoutScale(1); }
+    } restore;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.dialogue);
+        recorder->events.clear();
+        recorder->errors.clear();
+        ScriptedPeer bad, good;
+        const DataAccount endless = peerAccount(bad, r.dialogue, u"Bad"_s);
+        const DataAccount fine = peerAccount(good, "pop3_empty_mailbox.txt", u"Good"_s);
+        storeAccounts({endless, fine});
+        MailBox::self()->download(endless, false);
+        MailBox::self()->download(fine, false);
+        vltest::LoopWatch watch;
+        EXPECT_TRUE(runQueue(60000));
+        EXPECT_LT(watch.longestHold(), 100.0);
+        EXPECT_EQ(recorder->errors, QStringList{r.error + u": Bad"_s});
+        EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
+        MailBox::self()->stop();
+    }
 }
 
 TEST_F(MailBoxPeer, StopAndImmediateGoWhileDataIsInFlight) {

@@ -16,6 +16,7 @@ public:
     }
 
     QList<QByteArray> lines;
+    QList<bool> cuts; // lineCut() of each line
     QStringList errors;
     bool isConnected = false;
     int readyCalls = 0;
@@ -31,8 +32,10 @@ protected:
         if (hold)
             return;
         QByteArray line;
-        while (readLine(line))
+        while (readLine(line)) {
             lines.append(line);
+            cuts.append(lineCut());
+        }
         if (atEOF())
             ++eofCalls;
     }

@@ -223,7 +223,8 @@ void PrintTo(const StreamCase &c, std::ostream *os) {
 }
 
 std::vector<StreamCase> streamCases() {
-    const QByteArray endless(70000, 'x');
+    const QByteArray longLine = "* OK " + QByteArray(70000, 'x');
+    const int most = int(IMAP4Framer::kMaxLine);
     return {
         {"lines end in CR LF or LF",
          "* OK ready\r\n00000001 OK done\n",
@@ -264,10 +265,21 @@ std::vector<StreamCase> streamCases() {
          "* 1 FETCH (BODY[] {10}\r\nabc",
          {QStringLiteral("line * 1 FETCH (BODY[] {10}"), QStringLiteral("literal abc")},
          7},
-        {"an endless line comes in bounded pieces",
-         endless + "\r\n* OK after\r\n",
-         {QStringLiteral("line ") + QString(32000, u'x'), QStringLiteral("line ") + QString(32000, u'x'),
-          QStringLiteral("line ") + QString(6000, u'x'), QStringLiteral("line * OK after")}},
+        {"a line longer than any read comes whole",
+         longLine + "\r\n* OK after\r\n",
+         {QStringLiteral("line ") + QString::fromLatin1(longLine), QStringLiteral("line * OK after")}},
+        {"the longest line comes whole",
+         QByteArray(most, 'x') + "\r\n* OK after\r\n",
+         {QStringLiteral("line ") + QString(most, u'x'), QStringLiteral("line * OK after")}},
+        // Past the longest line: the first part, and the rest is skipped up to its line end
+        // (what a literal's braces there seem to announce with it).
+        {"a longer line is cut and its rest skipped",
+         QByteArray(most + 5000, 'x') + " {5}\r\n* OK after\r\n",
+         {QStringLiteral("line ") + QString(most, u'x'), QStringLiteral("line * OK after")}},
+        {"a line cut just after braces announces no literal",
+         "* OK " + QByteArray(most - 8, 'x') + "{5}abcdefgh\r\n* OK after\r\n",
+         {QStringLiteral("line * OK ") + QString(most - 8, u'x') + QStringLiteral("{5}"),
+          QStringLiteral("line * OK after")}},
     };
 }
 

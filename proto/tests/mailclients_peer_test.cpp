@@ -6,6 +6,7 @@
 #include "MailSession.h"
 #include "POP3Socket.h"
 
+#include "LoopWatch.h"
 #include "ScriptedPeer.h"
 #include "TestNames.h"
 
@@ -49,6 +50,13 @@ const QString kClosed = QStringLiteral("closed");
 
 QString err(const char *text) {
     return QStringLiteral("error: ") + QLatin1String(text);
+}
+
+// The message of pop3_long_lines: a line longer than the socket's buffer, and one that a cut
+// at the buffer would turn into the message's end.
+QByteArray longLinesText() {
+    return "Subject: long\r\n\r\n" + QByteArray(48000, 'x') + "\r\n" + QByteArray(32000, 'A') +
+           ".\r\nend\r\n";
 }
 
 std::vector<PeerCase> cases() {
@@ -292,6 +300,72 @@ std::vector<PeerCase> cases() {
          Protocol::POP3,
          "pop3_uidl_endless",
          {{M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}}},
+        // Servers that never stop, or never finish: each ends with one error, however fast
+        // or slowly they send.
+        {"POP3 endless TOP answer",
+         Protocol::POP3,
+         "pop3_top_endless",
+         {{M::Download, {}, {u"loggedIn"_s, u"list 1"_s, err("Server sent too much data")}}}},
+        {"POP3 a listing dripped past the reply's deadline",
+         Protocol::POP3,
+         "pop3_uidl_slow_drip",
+         {{M::Download, {}, {u"loggedIn"_s, err("Timeout communicating with POP3 mail server")}}}},
+        {"IMAP4 endless untagged answers to the listing",
+         Protocol::IMAP4,
+         "imap_list_endless",
+         {{M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}},
+         false,
+         u"user"_s,
+         u"secret"_s,
+         {u"* UID FETCH *"_s}},
+        {"IMAP4 one answer chaining literals without end",
+         Protocol::IMAP4,
+         "imap_literals_endless",
+         {{M::Download, {}, {u"loggedIn"_s, u"list 1"_s, err("Server sent too much data")}}}},
+        {"IMAP4 endless untagged news instead of the answer to LOGIN",
+         Protocol::IMAP4,
+         "imap_login_endless",
+         {{M::Download, {}, {err("Server sent too much data")}}}},
+        {"IMAP4 untagged news dripped past the reply's deadline",
+         Protocol::IMAP4,
+         "imap_list_slow_drip",
+         {{M::Download, {}, {u"loggedIn"_s, err("Timeout communicating with IMAP mail server")}}}},
+        // Long lines: up to the longest line kept they arrive byte for byte, a longer one is
+        // cut and the dialogue stays in step.
+        {"POP3 a 48,000-byte line and 32,000 A and a dot arrive whole, listed and fetched whole",
+         Protocol::POP3,
+         "pop3_long_lines",
+         {{M::Download,
+           {},
+           {u"loggedIn"_s, u"list 2"_s, u"data"_s, u"closed"_s},
+           {u"long"_s, u"next"_s},
+           {100000, 100}},
+          {M::DeleteWhole,
+           {u"uid-a"_s, u"uid-b"_s},
+           {u"loggedIn"_s, u"list 2"_s, u"whole uid-a"_s, u"whole uid-b"_s, u"wholeDone"_s,
+            u"deleted uid-a"_s, u"deleted uid-b"_s, u"closed"_s},
+           {},
+           {},
+           {{u"uid-a"_s, longLinesText()}, {u"uid-b"_s, "Subject: next\r\n\r\nbody\r\n"}}}}},
+        {"POP3 a 2 MiB line is cut: the next message still lists, a cut message is not kept whole",
+         Protocol::POP3,
+         "pop3_two_mib_line",
+         {{M::Download,
+           {},
+           {u"loggedIn"_s, u"list 2"_s, u"data"_s, u"closed"_s},
+           {u"huge"_s, u"next"_s},
+           {3000000, 100}},
+          {M::DeleteWhole,
+           {u"uid-a"_s, u"uid-b"_s},
+           {u"loggedIn"_s, u"list 2"_s, u"unsaved uid-a: The message is too large to keep"_s,
+            u"whole uid-b"_s, u"wholeDone"_s, u"deleted uid-b"_s, u"closed"_s},
+           {},
+           {},
+           {{u"uid-b"_s, "Subject: next\r\n\r\nbody\r\n"}}}}},
+        {"IMAP4 a 2 MiB untagged line is cut and the listing goes on",
+         Protocol::IMAP4,
+         "imap_two_mib_line",
+         {{M::Download, {}, {u"loggedIn"_s, u"list 1"_s, u"data"_s, u"closed"_s}, {u"x"_s}}}},
         // A secure login the server does not offer is refused with a reason, and the
         // password never goes out.
         {"IMAP4 greeting without CRAM-MD5",
@@ -321,6 +395,8 @@ protected:
         const std::string_view dialogue = GetParam().dialogue;
         const bool aboutWaiting = dialogue.find("stalled") != std::string_view::npos ||
                                   dialogue.find("slow") != std::string_view::npos;
+        // (A dripped answer at 0.01 outlasts its deadline of 6 s in well under the bound of a
+        // session, with 300 ms a line to spare on a loaded machine.)
         SOSSLSocket::setTimeoutScale(aboutWaiting ? 0.01 : 0.1);
     }
     void TearDown() override { SOSSLSocket::setTimeoutScale(1); }
@@ -345,10 +421,19 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
     peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(c.dialogue) +
                       QStringLiteral(".txt"));
     ASSERT_TRUE(peer.start());
+    // However much a server sends, the client hands the event loop back in short turns.
+    const std::string_view name = c.dialogue;
+    const bool flood =
+        name.find("endless") != std::string_view::npos || name.find("drip") != std::string_view::npos ||
+        name.find("long") != std::string_view::npos || name.find("mib") != std::string_view::npos;
     for (const Session &run : c.runs) {
         auto client = makeClient(c, peer);
         MailSession s(client.get(), run.mode, run.ids);
+        vltest::LoopWatch watch;
         ASSERT_TRUE(s.run(20000)) << s.events.join(u'|').toStdString();
+        if (flood) {
+            EXPECT_LT(watch.longestHold(), 100.0);
+        }
         // Exactly one ending, and nothing after it.
         QTest::qWait(50);
         EXPECT_EQ(s.events, run.events);

@@ -6,6 +6,7 @@
 #include "SMTPSession.h"
 #include "SMTPSocket.h"
 
+#include "LoopWatch.h"
 #include "ScriptedPeer.h"
 #include "TestNames.h"
 
@@ -96,6 +97,18 @@ std::vector<PeerCase> cases() {
          "smtp_close_when_idle",
          {hello},
          {kLoggedIn, err("Connection closed by host\nMAIL FROM: <a@example.org>")}},
+        {"reply lines longer than the buffer are read whole",
+         "smtp_long_reply_lines",
+         {hello},
+         {kLoggedIn, kSentOK, QStringLiteral("sent m1"), kClosed}},
+        {"endless reply to EHLO: time-out",
+         "smtp_ehlo_endless",
+         {},
+         {err("Timeout communicating with SMTP server\nEHLO localhost.localdomain")},
+         QStringLiteral("user"),
+         QStringLiteral("secret"),
+         {},
+         0.05},
     };
 }
 
@@ -116,7 +129,10 @@ TEST_P(SMTPPeer, PlaysTheDialogue) {
     SMTPSession session(&client, c.messages);
     QElapsedTimer clock;
     clock.start();
+    vltest::LoopWatch watch;
     ASSERT_TRUE(session.run(20000)) << session.events.join(u'|').toStdString();
+    // However much a server sends, the client hands the event loop back in short turns.
+    EXPECT_LT(watch.longestHold(), 100.0);
     // A hang-up is noticed at once, not when the wait runs out.
     EXPECT_LT(clock.elapsed(), 15000);
     // Exactly one ending, and nothing after it.

@@ -71,12 +71,34 @@ TEST_P(SSLSocketLink, AssemblesLinesAcrossReadsAndKeepsABareCR) {
     EXPECT_EQ(client.available(), int(qstrlen("tail without end")));
 }
 
-TEST_P(SSLSocketLink, AFullBufferWithoutLineEndComesAsOneUntrimmedLine) {
-    play("socket_full_buffer");
+TEST_P(SSLSocketLink, LongLinesComeWholeUpToTheLongestAndAreCutPastIt) {
+    play("socket_long_lines");
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.eofCalls > 0; }, 20000));
-    ASSERT_EQ(client.lines.size(), 2);
-    EXPECT_EQ(client.lines[0], QByteArray(SOSSLSocket::kBufferSize, 'a'));
-    EXPECT_EQ(client.lines[1], QByteArray("\rb"));
+    const int most = SOSSLSocket::kMaxLine;
+    struct Want {
+        const char *what;
+        QByteArray line;
+        bool cut;
+    };
+    const Want want[] = {
+        {"buffer full, then a CR inside", QByteArray(32000, 'a') + "\rb", false},
+        {"exactly the longest line", QByteArray(most, 'b'), false},
+        {"2 MiB", QByteArray(most, 'c'), true},
+        {"the line after a cut one", "next", false},
+        {"one byte past the longest", QByteArray(most, 'd'), true},
+        {"the longest and a CR before CR LF", QByteArray(most, 'e'), true},
+        {"2 MiB and a dot", QByteArray(most, 'f'), true},
+        {"an empty line after the skipped rest", "", false},
+        {"the last", "last", false},
+    };
+    ASSERT_EQ(client.lines.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].what);
+        EXPECT_EQ(client.lines[i].size(), want[i].line.size());
+        EXPECT_TRUE(client.lines[i] == want[i].line);
+        EXPECT_EQ(client.cuts[i], want[i].cut);
+    }
+    EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(u'|').toStdString();
 }
 
 TEST_P(SSLSocketLink, MovesUntakenBytesToTheFrontWhenTheBufferFills) {

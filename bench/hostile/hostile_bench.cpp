@@ -1,0 +1,332 @@
+// A mail check against a local server that never stops sending, and what it costs: the peak
+// memory of the client's process and the longest time its event loop was held (a 10 ms timer
+// that measures its own lateness). The check runs in a child process, which the parent
+// watches and kills after the given seconds or past the memory cap, so a client that never
+// returns to its event loop is still measured.
+//
+//   vl_hostile_bench [uidl|imap-list|top|long-lines|all] [SECONDS=20] [CAP_MB=2048]
+//
+// uidl: a POP3 UIDL listing that never ends; imap-list: untagged answers to the IMAP
+// listing's FETCH that never end; top: a POP3 TOP answer that never ends; long-lines: a TOP
+// answer of 2 MiB lines without end.
+
+#include "IMAP4Socket.h"
+#include "POP3Socket.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+namespace {
+
+enum class Flood { Uidl, ImapList, Top, LongLines };
+
+struct CaseName {
+    const char *name;
+    Flood flood;
+};
+constexpr CaseName kCases[] = {{"uidl", Flood::Uidl},
+                               {"imap-list", Flood::ImapList},
+                               {"top", Flood::Top},
+                               {"long-lines", Flood::LongLines}};
+
+bool sendAll(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Sends the unit over and over until the client goes away.
+void flood(int fd, const std::string &unit) {
+    std::string block;
+    while (block.size() < (1u << 20))
+        block += unit;
+    while (sendAll(fd, block)) {
+    }
+}
+
+// One line from the client, without its line end; false when the client has gone.
+bool readLine(int fd, std::string &pending, std::string &line) {
+    for (;;) {
+        const size_t lf = pending.find('\n');
+        if (lf != std::string::npos) {
+            line = pending.substr(0, lf);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            pending.erase(0, lf + 1);
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        pending.append(buffer, size_t(n));
+    }
+}
+
+void pop3Server(int fd, Flood kind) {
+    std::string pending;
+    std::string line;
+    if (!sendAll(fd, "+OK ready\r\n"))
+        return;
+    while (readLine(fd, pending, line)) {
+        if (line.rfind("UIDL", 0) == 0) {
+            if (kind == Flood::Uidl) {
+                sendAll(fd, "+OK\r\n");
+                flood(fd, "1 uid\r\n");
+                return;
+            }
+            sendAll(fd, "+OK\r\n1 uid-1\r\n.\r\n");
+        } else if (line.rfind("LIST", 0) == 0) {
+            sendAll(fd, "+OK\r\n1 100\r\n.\r\n");
+        } else if (line.rfind("TOP", 0) == 0) {
+            sendAll(fd, "+OK\r\nSubject: flood\r\n\r\n");
+            flood(fd, kind == Flood::LongLines ? std::string(2u << 20, 'A') + "\r\n"
+                                               : std::string(78, 'A') + "\r\n");
+            return;
+        } else if (line.rfind("CAPA", 0) == 0) {
+            sendAll(fd, "-ERR\r\n");
+        } else {
+            sendAll(fd, "+OK\r\n");
+        }
+    }
+}
+
+void imapServer(int fd) {
+    std::string pending;
+    std::string line;
+    if (!sendAll(fd, "* OK ready\r\n"))
+        return;
+    while (readLine(fd, pending, line)) {
+        const std::string tag = line.substr(0, line.find(' '));
+        if (line.find(" LOGIN ") != std::string::npos) {
+            sendAll(fd, tag + " OK [CAPABILITY IMAP4rev1] logged in\r\n");
+        } else if (line.find(" SELECT ") != std::string::npos) {
+            sendAll(fd, "* 5 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK [READ-WRITE] selected\r\n");
+        } else if (line.find(" FETCH ") != std::string::npos) {
+            flood(fd, "* 1 FETCH (FLAGS (\\Seen))\r\n");
+            return;
+        } else {
+            sendAll(fd, tag + " OK done\r\n");
+        }
+    }
+}
+
+long vmHighWaterKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// The child: serves the flood from a thread and runs the check on the event loop, writing
+// one line to the parent on every tick of the 10 ms timer and a last one at the end.
+int runCheck(Flood kind, int report) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 2;
+    std::thread server([listener, kind] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        if (kind == Flood::ImapList)
+            imapServer(fd);
+        else
+            pop3Server(fd, kind);
+        ::close(fd);
+    });
+    server.detach();
+
+    int argc = 1;
+    char name[] = "vl_hostile_bench";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::unique_ptr<MailSocket> client;
+    const QString host = QStringLiteral("127.0.0.1");
+    const int port = ntohs(address.sin_port);
+    if (kind == Flood::ImapList) {
+        auto c = std::make_unique<IMAP4Socket>();
+        c->setup(SOSSLSocket::NoSSL, host, port, QStringLiteral("u"), QStringLiteral("p"), 200);
+        client = std::move(c);
+    } else {
+        auto c = std::make_unique<POP3Socket>();
+        c->setup(SOSSLSocket::NoSSL, host, port, QStringLiteral("u"), QStringLiteral("p"), 200);
+        client = std::move(c);
+    }
+    MailSocket *c = client.get();
+    QString ending;
+    QObject::connect(c, &MailSocket::sigLoggedIn, c, [c] { c->getMessageList(true); });
+    QObject::connect(c, qOverload<>(&MailSocket::sigMessageData), c, [c] { c->closeSocket(false); });
+    QObject::connect(c, &MailSocket::sigClosed, c, [&] {
+        ending = QStringLiteral("closed");
+        app.quit();
+    });
+    QObject::connect(c, &MailSocket::sigError, c, [&] {
+        ending = QStringLiteral("error: ") + c->error();
+        app.quit();
+    });
+    QObject::connect(c, &MailSocket::sigAuthError, c, [&] {
+        ending = QStringLiteral("refused: ") + c->error();
+        app.quit();
+    });
+
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last - 10);
+        last = now;
+        const std::string beat = "tick " + std::to_string(worst) + "\n";
+        (void)!::write(report, beat.data(), beat.size());
+    });
+    clock.start();
+    tick.start(10);
+    c->login();
+    app.exec();
+    const std::string end = "end " + std::to_string(worst) + " " + ending.left(60).toStdString() + "\n";
+    (void)!::write(report, end.data(), end.size());
+    return 0;
+}
+
+struct Figures {
+    long peakKb = 0;
+    long stallMs = 0;
+    double seconds = 0;
+    std::string ending = "killed";
+};
+
+Figures measure(Flood kind, int seconds, long capKb) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        std::exit(2);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::_Exit(runCheck(kind, pipeFds[1]));
+    }
+    ::close(pipeFds[1]);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto lastBeat = start;
+    // Gaps count from the first tick: the child's start-up is no stall.
+    bool beating = false;
+    Figures f;
+    long childWorst = 0;
+    long longestGap = 0;
+    std::string input;
+    bool ended = false;
+    for (;;) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        ::poll(&p, 1, 20);
+        const auto now = Clock::now();
+        if (p.revents & (POLLIN | POLLHUP)) {
+            char buffer[4096];
+            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                ended = true;
+            } else {
+                input.append(buffer, size_t(n));
+                size_t lf;
+                while ((lf = input.find('\n')) != std::string::npos) {
+                    const std::string line = input.substr(0, lf);
+                    input.erase(0, lf + 1);
+                    const long gap =
+                        long(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBeat).count());
+                    if (beating)
+                        longestGap = std::max(longestGap, gap - 10);
+                    beating = true;
+                    lastBeat = now;
+                    if (line.rfind("tick ", 0) == 0) {
+                        childWorst = std::max(childWorst, std::atol(line.c_str() + 5));
+                    } else if (line.rfind("end ", 0) == 0) {
+                        const size_t space = line.find(' ', 4);
+                        childWorst = std::max(childWorst, std::atol(line.c_str() + 4));
+                        f.ending = space == std::string::npos ? "" : line.substr(space + 1);
+                    }
+                }
+            }
+        }
+        const long hwm = vmHighWaterKb(child);
+        f.peakKb = std::max(f.peakKb, hwm);
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        if (ended)
+            break;
+        if (elapsed > seconds || f.peakKb > capKb) {
+            const long gap =
+                long(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBeat).count());
+            if (beating)
+                longestGap = std::max(longestGap, gap - 10);
+            ::kill(child, SIGKILL);
+            break;
+        }
+    }
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::waitpid(child, nullptr, 0);
+    ::close(pipeFds[0]);
+    f.stallMs = std::max(childWorst, longestGap);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::string which = argc > 1 ? argv[1] : "all";
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
+    const long capKb = (argc > 3 ? std::atol(argv[3]) : 2048) * 1024;
+    bool any = false;
+    std::printf("%-11s %12s %12s %9s  %s\n", "case", "peak RSS MB", "stall ms", "seconds", "ending");
+    for (const CaseName &c : kCases) {
+        if (which != "all" && which != c.name)
+            continue;
+        any = true;
+        const Figures f = measure(c.flood, seconds, capKb);
+        std::printf("%-11s %12.1f %12ld %9.1f  %s\n", c.name, double(f.peakKb) / 1024.0, f.stallMs, f.seconds,
+                    f.ending.c_str());
+        std::fflush(stdout);
+    }
+    if (!any) {
+        std::fprintf(stderr, "usage: %s [uidl|imap-list|top|long-lines|all] [SECONDS] [CAP_MB]\n", argv[0]);
+        return 2;
+    }
+    return 0;
+}
