@@ -62,6 +62,41 @@ TEST(OptionsStore, OkWithNothingTouchedRewritesEachFixtureByteForByte) {
     }
 }
 
+// The display page shows a stored column list in its own way (all columns, code order, the
+// defaults ticked when none is shown); OK with nothing touched must not write that back, or
+// the mail table is rearranged for good.
+TEST(OptionsStore, OkWithNothingTouchedKeepsEveryShapeOfColumnList) {
+    RecordingSoundPlayer player(true);
+    QList<DataOptionsColumn> allHidden;
+    for (int code = 1; code <= 17; ++code)
+        allHidden << DataOptionsColumn(true, code, 30 + code);
+    const struct {
+        const char *what;
+        QList<DataOptionsColumn> columns;
+    } cases[] = {
+        {"empty list", {}},
+        {"every column hidden", allHidden},
+        {"columns missing", {DataOptionsColumn(false, 11, 70), DataOptionsColumn(false, 8, 240)}},
+        {"a code repeated",
+         {DataOptionsColumn(false, 8, 240), DataOptionsColumn(true, 7, 0), DataOptionsColumn(false, 8, 99)}},
+    };
+    for (const auto &c : cases) {
+        optionstest::installFixture("options_full.vlp");
+        StoreOptions *store = optionstest::store();
+        store->display.columns = c.columns;
+        store->setChanged(false);
+        ASSERT_TRUE(store->saveToStore().isNull()) << c.what;
+        const QByteArray stored = fileBytes(optionstest::optionsFile());
+
+        DialogOptions dialog(nullptr, "options");
+        dialog.loadFromStore();
+        vltest::whenModal(QStringLiteral("options"), [](QWidget *w) { asDialog(w)->accept(); });
+        ASSERT_EQ(dialog.exec(), QDialog::Accepted) << c.what;
+        EXPECT_TRUE(dialog.saveToStore().isNull()) << c.what;
+        EXPECT_EQ(fileBytes(optionstest::optionsFile()), stored) << c.what;
+    }
+}
+
 TEST(OptionsStore, SaveBeforeLoadWritesNothing) {
     RecordingSoundPlayer player(true);
     optionstest::installFixture("options_full.vlp");

@@ -437,9 +437,17 @@ TEST(OptionsDisplay, PartialListKeepsStoredWidthsAndAddsTheRestHidden) {
         EXPECT_EQ(shown[i].width, 0) << i;
     }
 
+    // Untouched, the stored list goes back as it was; once a row is ticked the whole table
+    // is written.
     DataOptionsDisplay saved;
     page.save(saved);
+    ASSERT_EQ(saved.columns.size(), 2);
+    EXPECT_EQ(saved.columns[0].code, 9);
+    EXPECT_EQ(saved.columns[1].code, 5);
+    page.table()->item(16, 0)->setCheckState(Qt::Checked);
+    page.save(saved);
     ASSERT_EQ(saved.columns.size(), 17);
+    EXPECT_FALSE(saved.columns[16].disable);
     EXPECT_EQ(saved.columns[0].code, 9);
     EXPECT_FALSE(saved.columns[0].disable);
     EXPECT_EQ(saved.columns[0].width, 80);
@@ -484,6 +492,8 @@ TEST(OptionsDisplay, UnknownCodesAreCarriedAfterTheRowsAndRepeatsKeepTheFirst) {
     EXPECT_EQ(shown[0], (Row{7, true, 70, QStringLiteral("From")}));
     EXPECT_EQ(checkedCodes(shown), QList<int>{7});
 
+    // A tick rewrites the list from the rows; the carried entries follow them.
+    page.table()->item(1, 0)->setCheckState(Qt::Checked);
     DataOptionsDisplay saved;
     page.save(saved);
     ASSERT_EQ(saved.columns.size(), 20);
@@ -507,6 +517,9 @@ TEST(OptionsDisplay, ReloadingStartsTheTableAfresh) {
     page.load(withColumns({}));
     EXPECT_EQ(codes(rows(page.table())).size(), 17);
     DataOptionsDisplay saved;
+    page.save(saved);
+    EXPECT_TRUE(saved.columns.isEmpty()) << "untouched: the empty list stays empty";
+    page.table()->item(0, 0)->setCheckState(Qt::Unchecked);
     page.save(saved);
     EXPECT_EQ(saved.columns.size(), 17) << "nothing carried from the earlier record";
 }
