@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,6 +96,30 @@ TEST(OptionsStore, OkWithNothingTouchedKeepsEveryShapeOfColumnList) {
         EXPECT_TRUE(dialog.saveToStore().isNull()) << c.what;
         EXPECT_EQ(fileBytes(optionstest::optionsFile()), stored) << c.what;
     }
+}
+
+TEST(OptionsStore, OkWhoseWriteFailsWarnsAndKeepsTheDialogOpen) {
+    RecordingSoundPlayer player(true);
+    optionstest::installFixture("options_full.vlp");
+    const QByteArray before = fileBytes(optionstest::optionsFile());
+    // Root may write anywhere, but nobody can write a file where a folder stands.
+    const QString blocker = optionstest::dataDir() + QStringLiteral("options.new");
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    DialogOptions dialog(nullptr, "options");
+    dialog.loadFromStore();
+    dialog.show();
+    QString seen;
+    vltest::whenMessageBox(seen);
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(seen, QStringLiteral("Velloran Pro|Your options could not be saved (options: cannot save)."));
+    EXPECT_EQ(fileBytes(optionstest::optionsFile()), before);
+
+    QDir().rmdir(blocker);
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QFile::exists(optionstest::backupFile()));
 }
 
 TEST(OptionsStore, SaveBeforeLoadWritesNothing) {
