@@ -88,7 +88,12 @@ QString Store::saveToStore() {
         return QString();
     if (qEnvironmentVariableIsSet("VL_NO_SAVE"))
         return QString();
+    const QString error = write();
+    emit written(error);
+    return error;
+}
 
+QString Store::write() {
     const QString failed = QStringLiteral("%1: cannot save").arg(m_name);
     if (!m_file.openWrite())
         return failed;

@@ -55,8 +55,13 @@ public slots:
 
 signals:
     void changed();
+    // After each attempt to write the record: a null error when it was written, else the
+    // same text saveToStore returned. A save that had nothing to write emits nothing.
+    void written(const QString &error);
 
 private:
+    QString write();
+
     QString m_name;
     VLFile m_file;
     Data *m_record;

@@ -10,10 +10,17 @@ public:
     DialogAccountList(QWidget *parent, const char *name);
     void load(const DataAccountList &list) { m_panel->load(list); }
     void save(DataAccountList &list) const { m_panel->save(list); }
-    void loadFromStore() { m_panel->loadFromStore(); }
-    QString saveToStore() { return m_panel->saveToStore(); }
+    // After loadFromStore, OK writes the store and stays open with a warning when that
+    // fails; saveToStore then has nothing left to write.
+    void loadFromStore();
+    QString saveToStore();
     [[nodiscard]] PanelAccountList *panel() const { return m_panel; }
+
+public slots:
+    void accept() override;
 
 private:
     PanelAccountList *m_panel;
+    bool m_fromStore = false;
+    bool m_saved = false;
 };

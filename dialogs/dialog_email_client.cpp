@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -25,6 +26,19 @@ DialogEmailClient::FileChooser &fileChooser() {
 
 QString standardChooser() {
     return QFileDialog::getOpenFileName(nullptr);
+}
+
+// The chosen file as one word of the command, which runs through the shell: a name with
+// anything but plain path characters is put in single quotes (a quote in it closed, escaped
+// and reopened), so blanks, ';', '$', back quotes and quotes start that program and nothing
+// else.
+QString shellWord(const QString &path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@%=-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -101,8 +115,7 @@ void DialogEmailClient::slotWhichChanged(int which) {
 }
 
 void DialogEmailClient::slotFindClient() {
-    // A path with blanks goes in as it is; the hint beside it asks the user to quote it.
     const QString chosen = fileChooser() ? fileChooser()() : standardChooser();
     if (!chosen.isEmpty())
-        m_specified->setText(chosen);
+        m_specified->setText(shellWord(chosen));
 }

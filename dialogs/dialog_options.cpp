@@ -15,10 +15,26 @@ DialogOptions::DialogOptions(QWidget *parent, const char *name)
 
 void DialogOptions::loadFromStore() {
     m_panel->loadFromStore();
+    m_fromStore = true;
+    m_saved = false;
 }
 
 QString DialogOptions::saveToStore() {
+    if (m_saved)
+        return QString();
     return m_panel->saveToStore();
+}
+
+void DialogOptions::accept() {
+    if (m_fromStore) {
+        const QString error = m_panel->saveToStore();
+        if (!error.isNull()) {
+            warnNotSaved(this, QStringLiteral("options"), error);
+            return;
+        }
+        m_saved = true;
+    }
+    VLDialog::accept();
 }
 
 void DialogOptions::load(const DataOptions &options) {

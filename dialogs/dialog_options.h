@@ -13,12 +13,17 @@ class DialogOptions : public VLDialog {
 public:
     DialogOptions(QWidget *parent, const char *name);
 
+    // After loadFromStore, OK writes the store and stays open with a warning when that
+    // fails; saveToStore then has nothing left to write.
     void loadFromStore();
     QString saveToStore();
     void load(const DataOptions &options);
     void save(DataOptions &options) const;
 
     [[nodiscard]] PanelOptions *panel() const { return m_panel; }
+
+public slots:
+    void accept() override;
 
 signals:
     // The Summary tab's confirmed requests, passed on as they come.
@@ -27,4 +32,6 @@ signals:
 
 private:
     PanelOptions *m_panel;
+    bool m_fromStore = false;
+    bool m_saved = false;
 };

@@ -17,10 +17,26 @@ DialogTools::DialogTools(QWidget *parent, const char *name)
 
 void DialogTools::loadFromStore() {
     m_panel->loadFromStore();
+    m_fromStore = true;
+    m_saved = false;
 }
 
-void DialogTools::saveToStore() {
-    m_panel->saveToStore();
+QString DialogTools::saveToStore() {
+    if (m_saved)
+        return QString();
+    return m_panel->saveToStore();
+}
+
+void DialogTools::accept() {
+    if (m_fromStore) {
+        const QString error = m_panel->saveToStore();
+        if (!error.isNull()) {
+            warnNotSaved(this, QStringLiteral("spam tool settings"), error);
+            return;
+        }
+        m_saved = true;
+    }
+    VLDialog::accept();
 }
 
 void DialogTools::load(const DataTools &tools) {

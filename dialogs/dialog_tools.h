@@ -12,8 +12,10 @@ class DialogTools : public VLDialog {
 public:
     DialogTools(QWidget *parent, const char *name);
 
+    // After loadFromStore, OK writes the stores and stays open with a warning when one
+    // fails; saveToStore then has nothing left to write. Null, or the stores' errors.
     void loadFromStore();
-    void saveToStore();
+    QString saveToStore();
     void load(const DataTools &tools);
     void save(DataTools &tools);
     void raisePage(const char *name);
@@ -21,9 +23,12 @@ public:
     [[nodiscard]] PanelTools *panel() const { return m_panel; }
 
 public slots:
+    void accept() override;
     void slotHelp();
     void slotEnableHelp(bool enable);
 
 private:
     PanelTools *m_panel;
+    bool m_fromStore = false;
+    bool m_saved = false;
 };

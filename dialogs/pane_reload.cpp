@@ -1,7 +1,12 @@
 #include "pane_reload_p.h"
 
+#include "data/store.h"
+#include "vl_dialog.h"
+
 #include <QApplication>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 constexpr int kRetryMs = 50;
@@ -36,4 +41,32 @@ void PaneReload::run() {
     }
     m_queued = false;
     m_reload();
+}
+
+PaneSaveWarning::PaneSaveWarning(QWidget *pane, QString what)
+    : QObject(pane), m_pane(pane), m_what(std::move(what)) {}
+
+void PaneSaveWarning::watch(Store *store) {
+    if (m_store || !store)
+        return;
+    m_store = store;
+    connect(store, &Store::written, this, &PaneSaveWarning::written);
+}
+
+void PaneSaveWarning::written(const QString &error) {
+    // Whoever wrote the store wrote the pane's edits with it.
+    if (!m_pending)
+        return;
+    m_pending = false;
+    if (error.isNull())
+        return;
+    const QString text = VLDialog::notSavedText(m_what, error);
+    if (m_box) {
+        m_box->setText(text);
+        return;
+    }
+    m_box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Velloran Pro"), text, QMessageBox::Ok, m_pane);
+    m_box->setAttribute(Qt::WA_DeleteOnClose);
+    m_box->open();
 }

@@ -83,6 +83,12 @@ PanelAccountAdvancedSMTP::PanelAccountAdvancedSMTP(QWidget *parent, const char *
                          m_specifiedLogin, m_userName, m_password, m_remember, m_onlySecure);
     connect(m_ssl, &QCheckBox::toggled, this, &PanelAccountAdvancedSMTP::changeUseSSL);
     connect(m_authUsing, &DataRadioSet::sigValueChanged, this, &PanelAccountAdvancedSMTP::changeAuthUsing);
+    // A new account's record names no login; asking for authentication without choosing one
+    // would have every send log in with an empty name, so the first choice is taken.
+    connect(m_smtpAuth, &QGroupBox::toggled, this, [this](bool on) {
+        if (on && m_authUsing->value() != kAsIncoming && m_authUsing->value() != kSpecified)
+            m_asIncoming->setChecked(true);
+    });
 }
 
 void PanelAccountAdvancedSMTP::setAsSpecified() {

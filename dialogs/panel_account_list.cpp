@@ -3,10 +3,10 @@
 #include "data/store_account_list.h"
 #include "dialog_account_details.h"
 #include "dialog_account_which.h"
+#include "vl_dialog.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -167,8 +167,7 @@ QString PanelAccountList::saveToStore() {
     const QString error = m_store->saveToStore();
     if (!error.isNull()) {
         std::fprintf(stderr, "PanelAccountList::saveToStore: %s\n", qPrintable(error));
-        QMessageBox::warning(this, QStringLiteral("Velloran Pro"),
-                             QStringLiteral("Your account changes could not be saved (%1).").arg(error));
+        VLDialog::warnNotSaved(this, QStringLiteral("account changes"), error);
     }
     return error;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The accounts of the accounts store in a table, with adding (after choosing the type),
 // editing and removing. Everything happens on a copy of the list; the store gets it only
-// through saveToStore, which the caller runs once the dialog was accepted.
+// through saveToStore, which the accounts dialog runs when OK is pressed.
 
 #include "data/data_account_list.h"
 

@@ -59,6 +59,8 @@ PanelListMatchOptions::PanelListMatchOptions(QWidget *parent, const char *name) 
 }
 
 void PanelListMatchOptions::load(const DataListMatchOptions &options) {
+    m_expireEmailLoaded = options.expireEmail;
+    m_expireWildcardLoaded = options.expireWildcard;
     Data::load(options.expireEmail, m_expireEmail);
     Data::load(options.expireEmailAfter, m_expireEmailAfter);
     Data::load(options.expireWildcard, m_expireWildcard);
@@ -66,11 +68,24 @@ void PanelListMatchOptions::load(const DataListMatchOptions &options) {
     Data::load(options.sortByDomain, m_sortByDomain);
 }
 
+namespace {
+
+// Ticking an expiry box is a choice of the count beside it: the count shown is stored, also
+// when it was left at a value the box could not show (a new list's 0, which would never
+// expire anything).
+void saveDays(int &days, const QCheckBox *expire, bool expireLoaded, const QSpinBox *box) {
+    Data::save(days, box);
+    if (expire->isChecked() && !expireLoaded)
+        days = box->value();
+}
+
+} // namespace
+
 void PanelListMatchOptions::save(DataListMatchOptions &options) const {
     Data::save(options.expireEmail, m_expireEmail);
-    Data::save(options.expireEmailAfter, m_expireEmailAfter);
+    saveDays(options.expireEmailAfter, m_expireEmail, m_expireEmailLoaded, m_expireEmailAfter);
     Data::save(options.expireWildcard, m_expireWildcard);
-    Data::save(options.expireWildcardAfter, m_expireWildcardAfter);
+    saveDays(options.expireWildcardAfter, m_expireWildcard, m_expireWildcardLoaded, m_expireWildcardAfter);
     Data::save(options.sortByDomain, m_sortByDomain);
 }
 

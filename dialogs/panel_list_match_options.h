@@ -18,7 +18,7 @@ public:
 
     void load(const DataListMatchOptions &options);
     // A day count the spin box could not show (0 of a new list, above 999) saves back as
-    // stored while the user leaves it alone.
+    // stored while the user leaves it alone; ticking an expiry box stores the count shown.
     void save(DataListMatchOptions &options) const;
 
 private:
@@ -27,6 +27,8 @@ private:
     QCheckBox *m_expireWildcard;
     QSpinBox *m_expireWildcardAfter;
     QCheckBox *m_sortByDomain;
+    bool m_expireEmailLoaded = false;
+    bool m_expireWildcardLoaded = false;
 };
 
 class DialogListMatchOptions : public VLDialog {

@@ -189,9 +189,26 @@ void PanelOptionsDisplay::postLoad(const DataOptionsDisplay &display) {
         for (const ColumnInfo *info = columnInfo; info->name; ++info)
             placed[slotOf(info)]->setChecked(info->shownByDefault);
     m_table->resizeColumnToContents(0);
+    m_loadedColumns = display.columns;
+    m_loadedRows = rowStates();
+}
+
+std::vector<std::array<int, 3>> PanelOptionsDisplay::rowStates() const {
+    std::vector<std::array<int, 3>> states;
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        if (const auto *item = dynamic_cast<const ColumnItem *>(m_table->item(row, 0)))
+            states.push_back({item->code(), item->isChecked() ? 1 : 0, item->width()});
+    return states;
 }
 
 void PanelOptionsDisplay::preSave(DataOptionsDisplay &display) const {
+    // Rows the user neither ticked nor moved save the list as it was stored: the table shows
+    // an empty, partial, repeating or all-hidden list in its own way, and writing that back
+    // would rearrange the mail table for good.
+    if (rowStates() == m_loadedRows) {
+        display.columns = m_loadedColumns;
+        return;
+    }
     display.columns.clear();
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const auto *item = dynamic_cast<const ColumnItem *>(m_table->item(row, 0));

@@ -9,6 +9,9 @@
 #include <QTableWidgetItem>
 #include <QWidget>
 
+#include <array>
+#include <vector>
+
 class QCheckBox;
 class QTableWidget;
 class VLColorButton;
@@ -59,6 +62,8 @@ public:
 private:
     void postLoad(const DataOptionsDisplay &display);
     void preSave(DataOptionsDisplay &display) const;
+    // Code, tick (0 or 1) and width of each row, top to bottom.
+    [[nodiscard]] std::vector<std::array<int, 3>> rowStates() const;
 
     QCheckBox *m_unreadBold;
     QCheckBox *m_unreadColored;
@@ -73,4 +78,7 @@ private:
     // Stored columns this version does not show (unknown codes): kept for whoever wrote them
     // and saved after the rows.
     QList<DataOptionsColumn> m_carried;
+    // The list as loaded and the rows it gave: saved back unchanged while the rows are.
+    QList<DataOptionsColumn> m_loadedColumns;
+    std::vector<std::array<int, 3>> m_loadedRows;
 };

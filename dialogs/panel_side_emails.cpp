@@ -56,12 +56,14 @@ PanelSideEmails::PanelSideEmails(const char *listTitle, const char *labelText, c
     connect(m_options, &QPushButton::clicked, this, &PanelSideEmails::slotOptions);
 
     m_reload = new PaneReload(this, [this] { reload(); });
+    m_saveWarning = new PaneSaveWarning(this, QString::fromUtf8(listTitle).toLower());
 }
 
 void PanelSideEmails::loadList(StoreListEmailMatch *store) {
     const bool first = !m_store;
     m_store = store;
     if (first) {
+        m_saveWarning->watch(store);
         m_list->load(*m_store);
         m_loaded = m_list->list();
         return;
@@ -107,6 +109,7 @@ void PanelSideEmails::writeList(unsigned delayMs) {
     // has come yet.
     m_loaded = edited;
     m_store->setChanged(true);
+    m_saveWarning->expect();
     if (delayMs > 0)
         m_store->saveDelayed(delayMs);
     else

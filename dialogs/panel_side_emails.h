@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class PaneReload;
+class PaneSaveWarning;
 class PanelListEmailMatch;
 class QPushButton;
 class StoreListEmailMatch;
@@ -51,6 +52,7 @@ private:
     // The list the pane's table is an edit of.
     DataListEmailMatch m_loaded;
     PaneReload *m_reload;
+    PaneSaveWarning *m_saveWarning;
 };
 
 class PanelSideFriends : public PanelSideEmails {

@@ -52,6 +52,7 @@ PanelSideFilter::PanelSideFilter(QWidget *parent, const char *name) : QWidget(pa
     connect(m_list, &PanelListEmailFilter::sigChanged, this, &PanelSideFilter::slotChanged);
 
     m_reload = new PaneReload(this, [this] { reload(); });
+    m_saveWarning = new PaneSaveWarning(this, QStringLiteral("filters"));
 }
 
 void PanelSideFilter::slotCurrent(const DataEmailFilter &filter) {
@@ -75,6 +76,7 @@ void PanelSideFilter::write(unsigned delayMs) {
         return;
     m_list->save(*m_store);
     m_store->setChanged(true);
+    m_saveWarning->expect();
     if (delayMs > 0)
         m_store->saveDelayed(delayMs);
     else
@@ -85,6 +87,7 @@ void PanelSideFilter::loadFromStore() {
     const bool first = !m_store;
     m_store = StoreListEmailFilter::filter();
     if (first) {
+        m_saveWarning->watch(m_store);
         m_list->load(*m_store);
         return;
     }

@@ -9,6 +9,7 @@
 
 class DataEmailFilter;
 class PaneReload;
+class PaneSaveWarning;
 class DataToolsFilter;
 class PanelListEmailFilter;
 class QPushButton;
@@ -50,4 +51,5 @@ private:
     VLHelpPushButton *m_help;
     StoreListEmailFilter *m_store = nullptr;
     PaneReload *m_reload;
+    PaneSaveWarning *m_saveWarning;
 };

@@ -16,12 +16,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QToolBox>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -208,15 +210,18 @@ void PanelTools::loadFromStore() {
     m_filter->loadFromStore();
 }
 
-void PanelTools::saveToStore() {
+QString PanelTools::saveToStore() {
+    QStringList errors;
     if (m_store) {
         save(*m_store);
         m_store->setChanged(true);
-        (void)m_store->saveToStore();
+        errors << m_store->saveToStore();
     }
-    m_friends->saveToStore();
-    m_blacklist->saveToStore();
-    m_filter->saveToStore();
+    errors << m_friends->saveToStore() << m_blacklist->saveToStore() << m_filter->saveToStore();
+    errors.removeAll(QString());
+    for (const QString &error : std::as_const(errors))
+        std::fprintf(stderr, "PanelTools::saveToStore: %s\n", qPrintable(error));
+    return errors.isEmpty() ? QString() : errors.join(QStringLiteral("; "));
 }
 
 void PanelTools::slotToggled(bool on) {

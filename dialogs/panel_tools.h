@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QString>
 #include <QWidget>
 
 class DataTools;
@@ -44,8 +45,8 @@ public:
     // Loads the tools record and the three rule lists from their stores.
     void loadFromStore();
     // Writes the tools record (when loadFromStore ran) and the three rule lists to their
-    // stores, each saved at once.
-    void saveToStore();
+    // stores, each saved at once. Null, or the errors of the stores that failed.
+    QString saveToStore();
 
     [[nodiscard]] QWidget *currentPage() const { return m_current; }
     [[nodiscard]] const QList<ToolsToolButton *> &buttons() const { return m_buttons; }

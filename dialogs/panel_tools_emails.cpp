@@ -50,16 +50,16 @@ void PanelToolsEmails::loadList(StoreListEmailMatch *store) {
     m_loaded = m_list->list();
 }
 
-void PanelToolsEmails::saveList() {
+QString PanelToolsEmails::saveList() {
     if (!m_store)
-        return;
+        return QString();
     DataListEmailMatch edited;
     m_list->save(edited);
     const DataListEmailMatch merged = applyListEdits(*m_store, m_loaded, edited);
     static_cast<DataListEmailMatch &>(*m_store) = merged;
     m_loaded = edited;
     m_store->setChanged(true);
-    (void)m_store->saveToStore();
+    return m_store->saveToStore();
 }
 
 PanelToolsFriends::PanelToolsFriends(QWidget *parent, const char *name)
@@ -87,8 +87,8 @@ void PanelToolsFriends::loadFromStore() {
     loadList(StoreListEmailMatch::friends());
 }
 
-void PanelToolsFriends::saveToStore() {
-    saveList();
+QString PanelToolsFriends::saveToStore() {
+    return saveList();
 }
 
 PanelToolsBlacklist::PanelToolsBlacklist(QWidget *parent, const char *name)
@@ -127,6 +127,6 @@ void PanelToolsBlacklist::loadFromStore() {
     loadList(StoreListEmailMatch::blacklist());
 }
 
-void PanelToolsBlacklist::saveToStore() {
-    saveList();
+QString PanelToolsBlacklist::saveToStore() {
+    return saveList();
 }

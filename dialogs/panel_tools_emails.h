@@ -32,7 +32,7 @@ protected:
     void loadList(StoreListEmailMatch *store);
     // Applies the editor's changes to the store's list as it is now and saves it at once;
     // nothing when no store was loaded.
-    void saveList();
+    QString saveList();
 
     PanelListEmailMatch *m_list;
     QPushButton *m_add;
@@ -56,7 +56,7 @@ public:
     void load(const DataToolsFriends &friends);
     void save(DataToolsFriends &friends) const;
     void loadFromStore();
-    void saveToStore();
+    QString saveToStore();
 
 private:
     DataRadioSet *m_radio;
@@ -70,7 +70,7 @@ public:
     void load(const DataToolsBlacklist &blacklist);
     void save(DataToolsBlacklist &blacklist) const;
     void loadFromStore();
-    void saveToStore();
+    QString saveToStore();
 
 private:
     QCheckBox *m_delete;

@@ -48,12 +48,12 @@ void PanelToolsFilter::loadFromStore() {
     m_list->load(*m_store);
 }
 
-void PanelToolsFilter::saveToStore() {
+QString PanelToolsFilter::saveToStore() {
     if (!m_store)
-        return;
+        return QString();
     m_list->save(*m_store);
     m_store->setChanged(true);
-    (void)m_store->saveToStore();
+    return m_store->saveToStore();
 }
 
 void PanelToolsFilter::slotCurrent(const DataEmailFilter &filter) {

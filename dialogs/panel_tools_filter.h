@@ -24,7 +24,7 @@ public:
     void load(const DataToolsFilter &) {}
     void save(DataToolsFilter &) const {}
     void loadFromStore();
-    void saveToStore();
+    QString saveToStore();
 
     [[nodiscard]] PanelListEmailFilter *listEmailFilter() const { return m_list; }
 

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -136,4 +137,12 @@ void VLDialog::sameSizeList(const QList<QWidget *> &widgets) {
 void VLDialog::enableHelp(bool on) {
     if (m_help)
         m_help->setEnabled(on);
+}
+
+QString VLDialog::notSavedText(const QString &what, const QString &error) {
+    return QStringLiteral("Your %1 could not be saved (%2).").arg(what, error);
+}
+
+void VLDialog::warnNotSaved(QWidget *parent, const QString &what, const QString &error) {
+    QMessageBox::warning(parent, QStringLiteral("Velloran Pro"), notSavedText(what, error));
 }

@@ -43,6 +43,13 @@ public:
     }
     static void sameSizeList(const QList<QWidget *> &widgets);
 
+    // The warning of a write that failed: "Your <what> could not be saved (<error>)." on a
+    // box with the caption "Velloran Pro". The caller keeps its dialog open, so that the
+    // user's changes are not lost.
+    static void warnNotSaved(QWidget *parent, const QString &what, const QString &error);
+    // The text of that warning.
+    static QString notSavedText(const QString &what, const QString &error);
+
     // Enables or disables the Help button; nothing when there is none.
     void enableHelp(bool on);
 

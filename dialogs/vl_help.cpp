@@ -2,6 +2,7 @@
 
 #include "vl_share_dir.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QProcess>
@@ -9,10 +10,62 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 constexpr quint16 kFirstPort = 12000;
 constexpr int kPortCount = 256;
+
+// The inode of the IPv4 TCP socket of this machine whose own end is 127.0.0.1:localPort
+// and whose other end is 127.0.0.1:remotePort; 0 when there is none.
+quint64 loopbackSocketInode(quint16 localPort, quint16 remotePort) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    // An end is written as the address's four bytes read as one host-order number, then
+    // the port, both in upper-case hexadecimal.
+    const unsigned char bytes[4] = {127, 0, 0, 1};
+    quint32 address = 0;
+    std::memcpy(&address, bytes, sizeof address);
+    auto loopback = [address](quint16 port) {
+        return QByteArray::number(address, 16).toUpper().rightJustified(8, '0') + ':' +
+               QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    };
+    const QByteArray local = loopback(localPort);
+    const QByteArray remote = loopback(remotePort);
+    table.readLine(); // the column heads
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 9 && fields[1] == local && fields[2] == remote)
+            return fields[9].toULongLong();
+    }
+    return 0;
+}
+
+// Whether the process holds that socket among its open descriptors.
+bool processHoldsSocket(qint64 pid, quint64 inode) {
+    if (pid <= 0 || inode == 0)
+        return false;
+    const QByteArray wanted = "socket:[" + QByteArray::number(inode) + ']';
+    const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd/";
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        char target[64];
+        const ssize_t n = ::readlink((folder + entry->d_name).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, int(n)) == wanted) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 } // namespace
 
 VLHelp *VLHelp::self() {
@@ -110,14 +163,40 @@ void VLHelp::slotCommsCalled() {
     if (!m_server)
         return;
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_connection) {
-            // One viewer is served; another caller is turned away at once.
+        // Only the viewer this launcher started is served: any other local program would
+        // take the help keys and lock the viewer out.
+        if (!fromViewer(socket)) {
+            std::fprintf(stderr, "VLHelp::slotCommsCalled: refused a connection from port %u\n",
+                         unsigned(socket->peerPort()));
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        // The viewer connecting again has given up its earlier connection, whether or not
+        // its close has been seen yet.
+        dropConnection();
         m_connection = socket;
+        // A viewer that closes its end is no longer reached; it may connect again.
+        connect(socket, &QTcpSocket::disconnected, this, &VLHelp::dropConnection);
     }
+}
+
+bool VLHelp::fromViewer(const QTcpSocket *socket) const {
+    if (!m_process || !m_server)
+        return false;
+    // The peer's end of a loopback connection is a socket in some process of this machine;
+    // it must be one of the viewer's own descriptors.
+    const quint64 inode = loopbackSocketInode(socket->peerPort(), m_server->serverPort());
+    return processHoldsSocket(m_process->processId(), inode);
+}
+
+void VLHelp::dropConnection() {
+    if (!m_connection)
+        return;
+    m_connection->disconnect(this);
+    m_connection->abort();
+    m_connection->deleteLater();
+    m_connection = nullptr;
 }
 
 void VLHelp::slotProcessExited() {
@@ -126,12 +205,7 @@ void VLHelp::slotProcessExited() {
         m_process->deleteLater();
         m_process = nullptr;
     }
-    if (m_connection) {
-        m_connection->disconnect(this);
-        m_connection->abort();
-        m_connection->deleteLater();
-        m_connection = nullptr;
-    }
+    dropConnection();
 }
 
 VLHelpPushButton::VLHelpPushButton(QWidget *parent, const char *helpKey, Unwired)

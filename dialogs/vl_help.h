@@ -2,7 +2,8 @@
 // Context help: the process-wide link to the help viewer "vlhelp". The first request
 // starts the viewer on that topic and offers it a loopback port; once the viewer has
 // connected, every later request is sent to it as one line (the key and "\n"), so the
-// same viewer window jumps to the new topic.
+// same viewer window jumps to the new topic. Only the started viewer's own connection is
+// accepted, and a connection the viewer closes is let go.
 
 #include <QObject>
 #include <QPushButton>
@@ -41,6 +42,9 @@ private:
     void show(const QByteArray &key);
     void listen();
     void slotProcessError();
+    // Whether the connection comes from the viewer process this launcher started.
+    [[nodiscard]] bool fromViewer(const QTcpSocket *socket) const;
+    void dropConnection();
 
     QProcess *m_process = nullptr;
     QTcpServer *m_server = nullptr;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -365,6 +366,37 @@ TEST(AccountList, AFileThatCannotBeWrittenIsReported) {
     // Without loadFromStore there is no store to write.
     DialogAccountList unbound(nullptr, "accountList");
     EXPECT_TRUE(unbound.saveToStore().isNull());
+}
+
+TEST(AccountList, OkWhoseWriteFailsWarnsAndKeepsTheDialogOpen) {
+    accounttest::storeList(accounttest::awkwardList());
+    const QByteArray before = accounttest::fileBytes(accounttest::accountsFile());
+    const QString blocker = accounttest::dataDir() + QStringLiteral("accounts.new");
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    QSignalSpy written(accounttest::store(), &Store::written);
+    DialogAccountList dialog(nullptr, "accountList");
+    dialog.loadFromStore();
+    dialog.show();
+    Refusal shown;
+    captureNextBox(shown);
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(shown.title, QStringLiteral("Velloran Pro"));
+    EXPECT_EQ(shown.text, QStringLiteral("Your account changes could not be saved (accounts: cannot save)."));
+    EXPECT_EQ(accounttest::fileBytes(accounttest::accountsFile()), before);
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written.at(0).at(0).toString(), QStringLiteral("accounts: cannot save"));
+
+    // Once the folder takes the file again, OK writes it and closes; the caller's save
+    // afterwards has nothing left to do.
+    QDir().rmdir(blocker);
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    ASSERT_EQ(written.count(), 2);
+    EXPECT_TRUE(written.at(1).at(0).toString().isNull());
+    EXPECT_TRUE(dialog.saveToStore().isNull());
+    EXPECT_EQ(written.count(), 2) << "written twice";
 }
 
 } // namespace

@@ -272,6 +272,41 @@ TEST(AccountLogin, ChoosingTheLoginOpensOrClosesItsFieldsAndEveryFieldIsSaved) {
     EXPECT_FALSE(panel.grid()->isEnabled());
 }
 
+// A new account stores no login choice; ticking authentication without making one must not
+// leave the sender logging in with an empty name.
+TEST(AccountLogin, TickingAuthenticationWithoutAChoiceTakesTheFirst) {
+    struct Case {
+        const char *what;
+        int stored;
+        bool specifiedMode;
+        int saved;
+    };
+    const Case cases[] = {
+        {"new account", 0, false, 1},       {"unknown number", 9, false, 1},
+        {"own login kept", 2, false, 2},    {"incoming login kept", 1, false, 1},
+        {"new summary server", 0, true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelAccountAdvancedSMTP panel(nullptr, "smtp");
+        if (c.specifiedMode)
+            panel.setAsSpecified();
+        DataAccountAdvancedSMTP record;
+        record.authUsing = c.stored;
+        panel.load(record);
+        auto *group = child<QGroupBox>(&panel, QStringLiteral("useSMTPAuth"));
+        ASSERT_FALSE(group->isChecked());
+        group->setChecked(true);
+        // Hidden in specified mode, where the choice is always the login typed here.
+        const bool asIncoming = child<QRadioButton>(&panel, QStringLiteral("authAsIncoming"))->isChecked();
+        EXPECT_TRUE(c.specifiedMode || asIncoming == (c.saved == 1));
+        DataAccountAdvancedSMTP saved = record;
+        panel.save(saved);
+        EXPECT_TRUE(saved.useSMTPAuth);
+        EXPECT_EQ(saved.authUsing, c.saved);
+    }
+}
+
 TEST(AccountLogin, SpecifiedModeAlwaysUsesTheLoginTypedHere) {
     struct Case {
         int stored, saved;

@@ -36,11 +36,13 @@ TEST(ACCOUNT_SCRIPT_SUITE, AddsAPop3AccountOverSslWithOneSave) {
     const int result = dialog.exec();
     EXPECT_EQ(runner.stop(), TrialRunner::Passed) << runner.error().toStdString();
     ASSERT_EQ(result, QDialog::Accepted);
-    // Nothing reaches the store or its file before saveToStore, which writes once.
-    EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(accounttest::fileBytes(accounttest::accountsFile()), before);
+    // OK writes the store once; the caller's saveToStore then has nothing left to write.
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_NE(accounttest::fileBytes(accounttest::accountsFile()), before);
+    const QByteArray afterOk = accounttest::fileBytes(accounttest::accountsFile());
     EXPECT_TRUE(dialog.saveToStore().isNull());
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(accounttest::fileBytes(accounttest::accountsFile()), afterOk);
 
     DataAccountList onDisk;
     ASSERT_TRUE(onDisk.loadFromFile(QStringLiteral("accounts"), "vlp", accounttest::dataDir()).isNull());

@@ -183,6 +183,41 @@ TEST(ListMatchOptions, DayCountsOutsideTheRangeSaveBackUntouched) {
     EXPECT_TRUE(saved.sortByDomain);
 }
 
+// Ticking an expiry box chooses the count it shows: a new list's 0 (never expires) and a
+// count above the range are not kept behind a ticked box.
+TEST(ListMatchOptions, TickingExpiryStoresTheCountShown) {
+    struct Case {
+        const char *name;
+        const char *box;
+        int stored;
+        int typed; // 0: left as shown
+        int expected;
+    };
+    const Case cases[] = {
+        {"new list, email count left as shown", "expireemail", 0, 0, 1},
+        {"new list, wildcard count left as shown", "expirewildcard", 0, 0, 1},
+        {"count above the range", "expireemail", 1500, 0, 999},
+        {"count typed before ticking", "expirewildcard", 0, 14, 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataListMatchOptions stored; // both expiry boxes unticked
+        const bool email = QLatin1String(c.box) == "expireemail"_L1;
+        (email ? stored.expireEmailAfter : stored.expireWildcardAfter) = c.stored;
+        DialogListMatchOptions dialog(nullptr, "options");
+        dialog.load(stored);
+        if (c.typed)
+            vltest::child<QSpinBox>(&dialog, QLatin1String(c.box) + "after"_L1)->setValue(c.typed);
+        vltest::child<QCheckBox>(&dialog, QLatin1String(c.box))->setChecked(true);
+        DataListMatchOptions saved = stored;
+        dialog.save(saved);
+        EXPECT_TRUE(email ? saved.expireEmail : saved.expireWildcard);
+        EXPECT_EQ(email ? saved.expireEmailAfter : saved.expireWildcardAfter, c.expected);
+        // The other box, untouched, keeps its stored count.
+        EXPECT_EQ(email ? saved.expireWildcardAfter : saved.expireEmailAfter, 0);
+    }
+}
+
 TEST(AddressListTable, LoadSortsStablyAndEmitsNothing) {
     DataListEmailMatch list;
     list.entries = {entry("carol@b.org"), entry("Bob@a.org"), entry("bob@a.org", false, true),

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
@@ -30,14 +31,24 @@ if "--comms" not in sys.argv:
     time.sleep(120)
     sys.exit(0)
 port = int(sys.argv[sys.argv.index("--comms") + 1])
-s = socket.create_connection(("127.0.0.1", port))
-with open(out + "/lines", "ab") as f:
-    while True:
-        data = s.recv(4096)
-        if not data:
-            break
-        f.write(data)
-        f.flush()
+# With VLHELP_WAIT set, the stand-in connects only once the test has made the file "go".
+while os.environ.get("VLHELP_WAIT") and not os.path.exists(out + "/go"):
+    time.sleep(0.05)
+# The key "$Reconnect" has the stand-in close its connection and connect again.
+def serve():
+    s = socket.create_connection(("127.0.0.1", port))
+    with open(out + "/lines", "ab") as f:
+        while True:
+            data = s.recv(4096)
+            if not data:
+                return False
+            f.write(data)
+            f.flush()
+            if data.endswith(b"$Reconnect\n"):
+                s.close()
+                return True
+while serve():
+    pass
 )";
 
 class HelpLink : public ::testing::Test {
@@ -161,6 +172,43 @@ TEST_F(HelpLink, AViewerThatCannotStartIsReportedAndTriedAgain) {
     VLHelp::self()->slotHelp("Found");
     ASSERT_TRUE(vltest::waitUntil([&] { return !argLines().isEmpty(); }));
     EXPECT_TRUE(argLines().first().contains(QStringLiteral("--helpkey|Found")));
+}
+
+// Another local program that reaches the port before the viewer gets nothing and does not
+// lock the viewer out; a viewer that closes its connection is served again when it returns.
+TEST_F(HelpLink, OnlyTheStartedViewerIsServedAndAClosedConnectionIsLetGo) {
+    qputenv("VLHELP_WAIT", "1");
+    VLHelp::self()->slotHelp("First");
+    ASSERT_TRUE(vltest::waitUntil([&] { return !argLines().isEmpty(); }));
+    const quint16 port = VLHelp::self()->port();
+    ASSERT_NE(port, 0);
+
+    QTcpSocket intruder;
+    intruder.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    ASSERT_TRUE(intruder.waitForConnected(10000));
+    // The launcher closes it at once.
+    ASSERT_TRUE(vltest::waitUntil([&] {
+        intruder.waitForReadyRead(50);
+        return intruder.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_FALSE(VLHelp::self()->viewerConnected());
+
+    vltest::writeFile(out.file("go"), "");
+    ASSERT_TRUE(connected());
+    VLHelp::self()->slotHelp("Second");
+    ASSERT_TRUE(vltest::waitUntil([&] { return read("lines").contains(QStringLiteral("Second\n")); }));
+    EXPECT_EQ(intruder.readAll(), QByteArray());
+
+    VLHelp::self()->slotHelp("$Reconnect");
+    ASSERT_TRUE(vltest::waitUntil([&] { return read("lines").endsWith(QStringLiteral("$Reconnect\n")); }));
+    // Keys sent while the viewer is away are lost; once it is back they arrive.
+    ASSERT_TRUE(vltest::waitUntil([&] {
+        VLHelp::self()->slotHelp("Back");
+        QTest::qWait(50);
+        return read("lines").contains(QStringLiteral("Back\n"));
+    }));
+    EXPECT_TRUE(VLHelp::self()->viewerConnected());
+    qunsetenv("VLHELP_WAIT");
 }
 
 TEST_F(HelpLink, ADialogHelpButtonSendsItsName) {

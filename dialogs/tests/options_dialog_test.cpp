@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,6 +61,65 @@ TEST(OptionsStore, OkWithNothingTouchedRewritesEachFixtureByteForByte) {
         EXPECT_TRUE(QFile::exists(optionstest::backupFile())) << name << ": the file was rewritten";
         EXPECT_EQ(fileBytes(optionstest::optionsFile()), committed) << name;
     }
+}
+
+// The display page shows a stored column list in its own way (all columns, code order, the
+// defaults ticked when none is shown); OK with nothing touched must not write that back, or
+// the mail table is rearranged for good.
+TEST(OptionsStore, OkWithNothingTouchedKeepsEveryShapeOfColumnList) {
+    RecordingSoundPlayer player(true);
+    QList<DataOptionsColumn> allHidden;
+    for (int code = 1; code <= 17; ++code)
+        allHidden << DataOptionsColumn(true, code, 30 + code);
+    const struct {
+        const char *what;
+        QList<DataOptionsColumn> columns;
+    } cases[] = {
+        {"empty list", {}},
+        {"every column hidden", allHidden},
+        {"columns missing", {DataOptionsColumn(false, 11, 70), DataOptionsColumn(false, 8, 240)}},
+        {"a code repeated",
+         {DataOptionsColumn(false, 8, 240), DataOptionsColumn(true, 7, 0), DataOptionsColumn(false, 8, 99)}},
+    };
+    for (const auto &c : cases) {
+        optionstest::installFixture("options_full.vlp");
+        StoreOptions *store = optionstest::store();
+        store->display.columns = c.columns;
+        store->setChanged(false);
+        ASSERT_TRUE(store->saveToStore().isNull()) << c.what;
+        const QByteArray stored = fileBytes(optionstest::optionsFile());
+
+        DialogOptions dialog(nullptr, "options");
+        dialog.loadFromStore();
+        vltest::whenModal(QStringLiteral("options"), [](QWidget *w) { asDialog(w)->accept(); });
+        ASSERT_EQ(dialog.exec(), QDialog::Accepted) << c.what;
+        EXPECT_TRUE(dialog.saveToStore().isNull()) << c.what;
+        EXPECT_EQ(fileBytes(optionstest::optionsFile()), stored) << c.what;
+    }
+}
+
+TEST(OptionsStore, OkWhoseWriteFailsWarnsAndKeepsTheDialogOpen) {
+    RecordingSoundPlayer player(true);
+    optionstest::installFixture("options_full.vlp");
+    const QByteArray before = fileBytes(optionstest::optionsFile());
+    // Root may write anywhere, but nobody can write a file where a folder stands.
+    const QString blocker = optionstest::dataDir() + QStringLiteral("options.new");
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    DialogOptions dialog(nullptr, "options");
+    dialog.loadFromStore();
+    dialog.show();
+    QString seen;
+    vltest::whenMessageBox(seen);
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(seen, QStringLiteral("Velloran Pro|Your options could not be saved (options: cannot save)."));
+    EXPECT_EQ(fileBytes(optionstest::optionsFile()), before);
+
+    QDir().rmdir(blocker);
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QFile::exists(optionstest::backupFile()));
 }
 
 TEST(OptionsStore, SaveBeforeLoadWritesNothing) {

@@ -17,10 +17,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -437,9 +439,17 @@ TEST(OptionsDisplay, PartialListKeepsStoredWidthsAndAddsTheRestHidden) {
         EXPECT_EQ(shown[i].width, 0) << i;
     }
 
+    // Untouched, the stored list goes back as it was; once a row is ticked the whole table
+    // is written.
     DataOptionsDisplay saved;
     page.save(saved);
+    ASSERT_EQ(saved.columns.size(), 2);
+    EXPECT_EQ(saved.columns[0].code, 9);
+    EXPECT_EQ(saved.columns[1].code, 5);
+    page.table()->item(16, 0)->setCheckState(Qt::Checked);
+    page.save(saved);
     ASSERT_EQ(saved.columns.size(), 17);
+    EXPECT_FALSE(saved.columns[16].disable);
     EXPECT_EQ(saved.columns[0].code, 9);
     EXPECT_FALSE(saved.columns[0].disable);
     EXPECT_EQ(saved.columns[0].width, 80);
@@ -484,6 +494,8 @@ TEST(OptionsDisplay, UnknownCodesAreCarriedAfterTheRowsAndRepeatsKeepTheFirst) {
     EXPECT_EQ(shown[0], (Row{7, true, 70, QStringLiteral("From")}));
     EXPECT_EQ(checkedCodes(shown), QList<int>{7});
 
+    // A tick rewrites the list from the rows; the carried entries follow them.
+    page.table()->item(1, 0)->setCheckState(Qt::Checked);
     DataOptionsDisplay saved;
     page.save(saved);
     ASSERT_EQ(saved.columns.size(), 20);
@@ -507,6 +519,9 @@ TEST(OptionsDisplay, ReloadingStartsTheTableAfresh) {
     page.load(withColumns({}));
     EXPECT_EQ(codes(rows(page.table())).size(), 17);
     DataOptionsDisplay saved;
+    page.save(saved);
+    EXPECT_TRUE(saved.columns.isEmpty()) << "untouched: the empty list stays empty";
+    page.table()->item(0, 0)->setCheckState(Qt::Unchecked);
     page.save(saved);
     EXPECT_EQ(saved.columns.size(), 17) << "nothing carried from the earlier record";
 }
@@ -736,7 +751,7 @@ TEST(OptionsClient, UnknownNameLeavesTheFirstClient) {
     EXPECT_EQ(specified, QString());
 }
 
-TEST(OptionsClient, BrowsedPathGoesInUnchangedAndACancelledChooserChangesNothing) {
+TEST(OptionsClient, BrowsedPathGoesInAsOneShellWordAndACancelledChooserChangesNothing) {
     DialogEmailClient dialog(nullptr, "client");
     dialog.setup(true, QString(), QStringLiteral("old command"));
     auto *field = at<QLineEdit>(&dialog, QStringLiteral("specified"));
@@ -745,9 +760,12 @@ TEST(OptionsClient, BrowsedPathGoesInUnchangedAndACancelledChooserChangesNothing
         QString chosen;
         QString expected;
     } cases[] = {
+        {"plain path", QStringLiteral("/usr/bin/mail-client_2.0"),
+         QStringLiteral("/usr/bin/mail-client_2.0")},
         {"path with blanks", QStringLiteral("/opt/My Mail/bin/mail client"),
-         QStringLiteral("/opt/My Mail/bin/mail client")},
-        {"cancelled", QString(), QStringLiteral("/opt/My Mail/bin/mail client")},
+         QStringLiteral("'/opt/My Mail/bin/mail client'")},
+        {"quote in the name", QStringLiteral("/opt/it's"), QStringLiteral("'/opt/it'\\''s'")},
+        {"cancelled", QString(), QStringLiteral("'/opt/it'\\''s'")},
     };
     int asked = 0;
     for (const Case &c : cases) {
@@ -759,9 +777,47 @@ TEST(OptionsClient, BrowsedPathGoesInUnchangedAndACancelledChooserChangesNothing
         EXPECT_EQ(field->text(), c.expected) << c.what;
     }
     DialogEmailClient::setFileChooser({});
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 4);
     EXPECT_EQ(at<QLabel>(&dialog, QStringLiteral("hint"))->text(),
               QStringLiteral("If the name contains spaces then enclose it in double quotes"));
+}
+
+// The command runs through "sh -c", as the main window starts it: a browsed program whose
+// name holds shell syntax runs as that one program, with nothing else started.
+TEST(OptionsClient, BrowsedProgramWithShellSyntaxRunsAsOneProgram) {
+    const char *const names[] = {
+        "mail client;touch injected",
+        "it's $(touch injected)",
+        "`touch injected` \"x\" & y",
+    };
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        vltest::TempDir dir("vlclient");
+        const QString folder = QString::fromStdString(dir.path());
+        const QString program = folder + QLatin1Char('/') + QString::fromUtf8(name);
+        const QString ran = folder + QStringLiteral("/ran");
+        vltest::writeFile(program.toStdString(),
+                          "#!/bin/sh\nprintf '%s' \"$0\" > \"$(dirname \"$0\")/ran\"\n");
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        DialogEmailClient dialog(nullptr, "client");
+        dialog.setup(true, QString(), QString());
+        DialogEmailClient::setFileChooser([&] { return program; });
+        at<QPushButton>(&dialog, QStringLiteral("browse"))->click();
+        DialogEmailClient::setFileChooser({});
+        bool useSpecified = false;
+        QString preconfigured, command;
+        dialog.results(useSpecified, preconfigured, command);
+
+        QProcess shell;
+        shell.setWorkingDirectory(folder);
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(ran)) << command.toStdString();
+        EXPECT_EQ(QString::fromStdString(vltest::readFile(ran.toStdString())), program);
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/injected")));
+    }
 }
 
 } // namespace

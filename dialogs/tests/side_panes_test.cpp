@@ -7,8 +7,10 @@
 #include "panel_list_email_filter.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSignalSpy>
@@ -18,6 +20,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace toolsdlg;
 
@@ -94,6 +98,50 @@ TEST(SidePanes, AnEditChangesTheRecordAtOnceAndTheFileAboutTwoSecondsLater) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(rows(panel.friends->listEmailMatch()),
               (QStringList{QStringLiteral("new@x.org"), QStringLiteral("old@x.org")}));
+}
+
+// A pane's edit reaches its file two seconds later, outside any click: when that write
+// fails, the pane opens a warning with the store's error instead of losing the edit quietly.
+TEST(SidePanes, AnEditWhoseDelayedWriteFailsOpensAWarning) {
+    struct Case {
+        const char *base;
+        const char *what;
+        std::function<QWidget *(SidePanel &)> pane;
+        std::function<QTableWidget *(SidePanel &)> table;
+    };
+    const Case cases[] = {
+        {"friends", "friends list", [](SidePanel &p) -> QWidget * { return p.friends; },
+         [](SidePanel &p) -> QTableWidget * { return p.friends->listEmailMatch(); }},
+        {"blacklist", "blacklist", [](SidePanel &p) -> QWidget * { return p.blacklist; },
+         [](SidePanel &p) -> QTableWidget * { return p.blacklist->listEmailMatch(); }},
+        {"filters", "filters", [](SidePanel &p) -> QWidget * { return p.filters; },
+         [](SidePanel &p) -> QTableWidget * { return p.filters->listEmailFilter(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.base);
+        resetStores({address("a@x.org")}, {address("b@x.org")}, {filter("Pills", "pills")});
+        SidePanel panel;
+        panel.tabs.show();
+        QWidget *pane = c.pane(panel);
+        panel.tabs.setCurrentWidget(pane);
+        // Root may write anywhere, but nobody can write a file where a folder stands.
+        const QString blocker = dataDir() + QLatin1String(c.base) + QStringLiteral(".new");
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        clickCheck(c.table(panel), 0);
+        QMessageBox *box = nullptr;
+        const bool shown = vltest::waitUntil(
+            [&] {
+                box = pane->findChild<QMessageBox *>();
+                return box && box->isVisible();
+            },
+            20000);
+        QDir().rmdir(blocker);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Velloran Pro"));
+        EXPECT_EQ(box->text(), QStringLiteral("Your %1 could not be saved (%2: cannot save).")
+                                   .arg(QLatin1String(c.what), QLatin1String(c.base)));
+        box->accept();
+    }
 }
 
 TEST(SidePanes, ARealClickOnACheckKeepsItsStateThroughTheReload) {

@@ -13,6 +13,7 @@
 #include "vl_help.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDomDocument>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,6 +184,35 @@ TEST_F(ToolsDialogStores, OkWritesTheToolsSectionsInOrderAndBothListsWithTheAddr
     EXPECT_EQ(addresses(blacklist), QStringList{QStringLiteral("keep@b.c")});
     // The filters were saved as the dialog holds them: unchanged.
     EXPECT_EQ(fileBytes("filters"), before[2]);
+}
+
+// OK writes the tools record and the three rule lists; any one of them that cannot be
+// written is named in a warning and the dialog stays open with the user's changes.
+TEST(ToolsDialogFailedSave, EachStoreThatCannotBeWrittenWarnsAndKeepsTheDialogOpen) {
+    for (const char *base : {"tools", "friends", "blacklist", "filters"}) {
+        SCOPED_TRACE(base);
+        resetStores({address("x@y.z")}, {address("a@b.c")}, {filter("Pills", "pills")});
+        DialogTools dialog(nullptr, "tools");
+        dialog.loadFromStore();
+        dialog.show();
+        vltest::child<QCheckBox>(dialog.panel()->blacklistPage(), QStringLiteral("delete"))->setChecked(true);
+        // Root may write anywhere, but nobody can write a file where a folder stands.
+        const QString blocker = dataDir() + QLatin1String(base) + QStringLiteral(".new");
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        QString seen;
+        vltest::whenMessageBox(seen);
+        dialog.accept();
+        QDir().rmdir(blocker);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(seen,
+                  QStringLiteral("Velloran Pro|Your spam tool settings could not be saved (%1: cannot save).")
+                      .arg(QLatin1String(base)));
+
+        dialog.accept();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(StoreTools::tools()->blacklist.markDelete);
+    }
 }
 
 // The scanner adds and re-stamps blacklist entries while the dialog is open; OK keeps those
