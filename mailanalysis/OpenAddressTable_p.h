@@ -64,6 +64,15 @@ public:
         }
     }
 
+    // Every used slot, in no particular order.
+    template <typename Visit> void forEach(Visit visit) const {
+        for (const Slot &slot : m_slots) {
+            if (slot.used()) {
+                visit(slot);
+            }
+        }
+    }
+
     // Asks for the first slot a lookup of this hash reads, ahead of the lookup.
     void prefetch(std::size_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
 
