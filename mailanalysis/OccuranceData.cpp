@@ -221,6 +221,12 @@ public:
         result->m_contexts = m_contexts;
         result->m_contextNumbers = m_contextNumbers;
         result->m_text = m_text;
+        std::size_t keep = 0;
+        m_slots.forEach([&](const Slot &slot) { keep += slot.key.has(!isJunk) ? 1 : 0; });
+        if (keep == 0) {
+            return result;
+        }
+        result->m_slots.reserve(keep);
         m_slots.forEach([&](const Slot &slot) {
             if (!slot.key.has(!isJunk)) {
                 return;
@@ -228,9 +234,6 @@ public:
             Slot kept = slot;
             kept.key.mark(isJunk, false);
             kept.count(isJunk) = 0;
-            if (result->m_slots.empty()) {
-                result->m_slots.reserve(16);
-            }
             Slot &free = result->m_slots.probe(kept.hash, [](const Slot &) { return false; });
             result->m_slots.fill(free, kept);
         });
