@@ -15,8 +15,11 @@ QByteArray encodeField(const QString &text) {
     return QUrl::toPercentEncoding(text);
 }
 
-QString decodeField(const QByteArray &field) {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+QString decodeField(QByteArrayView field) {
+    // Most fields hold no escape: decoded straight from the line.
+    if (field.indexOf('%') < 0)
+        return QString::fromUtf8(field);
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field.toByteArray()));
 }
 
 } // namespace
