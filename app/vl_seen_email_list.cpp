@@ -15,8 +15,11 @@ QByteArray encodeField(const QString &text) {
     return QUrl::toPercentEncoding(text);
 }
 
-QString decodeField(const QByteArray &field) {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+QString decodeField(QByteArrayView field) {
+    // Most fields hold no escape: decoded straight from the line.
+    if (field.indexOf('%') < 0)
+        return QString::fromUtf8(field);
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field.toByteArray()));
 }
 
 } // namespace
@@ -192,8 +195,20 @@ void VLSeenEmailList::loaded(const QString &account) {
 }
 
 void VLSeenEmailList::print() const {
+    // One line for the whole list: a long-used list holds tens of thousands of entries, and a
+    // line each made the start slow and buried every other trace line.
+    QSet<QString> accounts;
+    qsizetype tm = 0;
+    qsizetype spamCop = 0;
     for (const VLSeenEmail *entry : m_list) {
-        std::fprintf(stderr, "%s::%s::%ld::%d::%d\n", qPrintable(entry->account), qPrintable(entry->id),
-                     entry->time, int(entry->tm), int(entry->spamCop));
+        accounts.insert(entry->account);
+        tm += entry->tm ? 1 : 0;
+        spamCop += entry->spamCop ? 1 : 0;
     }
+    std::fprintf(stderr,
+                 "VLSeenEmailList: %s: %lld entries of %lld accounts, %lld reported to the community, %lld "
+                 "to SpamCop\n",
+                 qPrintable(m_file.path(".vlp")), static_cast<long long>(m_list.size()),
+                 static_cast<long long>(accounts.size()), static_cast<long long>(tm),
+                 static_cast<long long>(spamCop));
 }

@@ -58,7 +58,8 @@ public:
     void loaded(const QString &account);
 
     void clear();
-    // One trace line per entry to standard error.
+    // One trace line to standard error for the whole list: its file, how many entries of
+    // how many accounts, and how many of them were reported.
     void print() const;
 
     VLSeenEmailList(const VLSeenEmailList &) = delete;

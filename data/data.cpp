@@ -1,4 +1,5 @@
 #include "data.h"
+#include "data_line_p.h"
 
 #include "record_xml_p.h"
 #include "trial/trial_runner.h"
@@ -90,7 +91,7 @@ QString Data::getText(const QDomElement &parent, const char *name) {
     return first.isNull() ? QString() : first.nodeValue();
 }
 
-void Data::splitLine(char *line, long length, QList<QByteArray> &fields) {
+void DataLine::splitLine(char *line, long length, QList<QByteArrayView> &fields) {
     long end = 0;
     if (line && length > 0) {
         if (line[length - 1] == '\n')
@@ -98,14 +99,28 @@ void Data::splitLine(char *line, long length, QList<QByteArray> &fields) {
         const void *nul = std::memchr(line, '\0', size_t(length));
         end = nul ? static_cast<const char *>(nul) - line : length;
     }
+    // Room for every field at once: the stores read tens of thousands of lines at start-up,
+    // and growing the list field by field cost a reallocation each time.
+    qsizetype separators = 0;
+    for (long i = 0; i < end; ++i)
+        separators += line[i] == '&' ? 1 : 0;
+    fields.reserve(fields.size() + separators + 1);
     long start = 0;
     for (long i = 0; i < end; ++i) {
         if (line[i] == '&') {
-            fields.append(QByteArray(line + start, i - start));
+            fields.append(QByteArrayView(line + start, i - start));
             start = i + 1;
         }
     }
-    fields.append(line ? QByteArray(line + start, end - start) : QByteArray(""));
+    fields.append(line ? QByteArrayView(line + start, end - start) : QByteArrayView(""));
+}
+
+void Data::splitLine(char *line, long length, QList<QByteArray> &fields) {
+    QList<QByteArrayView> views;
+    DataLine::splitLine(line, length, views);
+    fields.reserve(fields.size() + views.size());
+    for (const QByteArrayView view : std::as_const(views))
+        fields.append(QByteArray(view.data(), view.size()));
 }
 
 qint64 Data::readLine(QIODevice &file, char *buffer, qint64 size) {

@@ -2,6 +2,7 @@
 
 #include "data_email.h"
 #include "data_email_p.h"
+#include "data_line_p.h"
 #include "record_fields_p.h"
 
 #include <QIODevice>
@@ -41,7 +42,7 @@ QByteArray percentEncode(const QString &text) {
     return out;
 }
 
-QString percentDecode(const QByteArray &field) {
+QString percentDecode(QByteArrayView field) {
     // The mail log is read at start-up and may be long: most fields hold no escape at all,
     // and the others are decoded in place of a plain copy.
     const qsizetype first = field.indexOf('%');
@@ -199,8 +200,8 @@ bool DataEmailSummary::load(QIODevice &file) {
     }
     if (got == 0)
         return false;
-    QList<QByteArray> fields;
-    splitLine(buf, long(got), fields);
+    QList<QByteArrayView> fields;
+    DataLine::splitLine(buf, long(got), fields);
     if (fields.size() < 10) {
         std::fprintf(stderr, "DataEmailSummary::load: damaged line: %d fields\n", int(fields.size()));
         return false;

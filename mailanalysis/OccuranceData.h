@@ -19,9 +19,7 @@ public:
 
     // The token's count on that side; 0 when the side has no entry for it.
     [[nodiscard]] unsigned int get(bool isJunk, const Token &token) const;
-    // Both counts at once (legitimate, junk), for scoring: answered from a hash index of
-    // the two maps, built on first use and kept up to date by train(). Building it makes
-    // the first call a write: one object is not scored from two threads at once.
+    // Both counts at once (legitimate, junk), for scoring.
     [[nodiscard]] std::pair<unsigned int, unsigned int> counts(const Token &token) const;
     [[nodiscard]] std::pair<unsigned int, unsigned int> counts(const TokenView &token) const;
     // The counts of many tokens into out (at least as long), faster than one at a time:
@@ -38,29 +36,29 @@ public:
     // The same for distinct keys seen in place (a key given twice counts twice).
     void train(bool isJunk, std::span<const TokenView> tokens, int count);
 
-    [[nodiscard]] const TokenMap &tokenCounts(bool isJunk) const {
-        return isJunk ? m_junkTokens : m_legitTokens;
-    }
+    // One side's entries in token order, built on each call: for inspection, not for the
+    // scoring path. An entry whose count went down to 0 stays an entry.
+    [[nodiscard]] TokenMap tokenCounts(bool isJunk) const;
     [[nodiscard]] unsigned int messageCount(bool isJunk) const {
         return isJunk ? m_junkMessages : m_legitMessages;
     }
     // Replaces one side whole.
-    void setSide(bool isJunk, TokenMap tokens, unsigned int messages);
+    void setSide(bool isJunk, const TokenMap &tokens, unsigned int messages);
 
-    // The stored form: the legitimate map and message count, then the junk map and count.
-    // Reading goes straight into this object: when it fails part way, what was read
-    // before stays, the map being read holds the entries read so far, and the rest keeps
-    // its previous value.
+    // The stored form: the legitimate entries and message count, then the junk entries and
+    // count, each side's entries in token order. Reading goes straight into this object:
+    // when it fails part way, what was read before stays, the side being read holds the
+    // entries read so far, and the rest keeps its previous value.
     void write(BDBLib::BinaryOutputStream &stream) const;
     void read(BDBLib::BinaryInputStream &stream);
 
 private:
-    class Index;
+    class Table;
+    [[nodiscard]] const Table &table() const;
+    Table &table();
 
-    TokenMap m_legitTokens;
+    // Every key of both sides once, with both counts beside it.
+    std::unique_ptr<Table> m_table;
     unsigned int m_legitMessages = 0;
-    TokenMap m_junkTokens;
     unsigned int m_junkMessages = 0;
-    // Points into the maps' keys; dropped whenever the maps change other than by train().
-    mutable std::unique_ptr<Index> m_index;
 };

@@ -7,13 +7,14 @@
 // one pinned core on a shared machine): BM_Analyse/2000 41.0 us with two private tables,
 // 40.5 us shared; BM_TokenizeAndCollect/2000 80.1 us and 84.9 us, within the run's noise.
 //
-// Slot is a trivially copyable value with a `hash` member and a `used()` test; a
-// value-initialised slot is free. Callers keep their keys and compare them themselves.
+// Slot is a trivially copyable value with a `hash` member and a `used()` test; a slot of
+// zero bytes (as value-initialisation makes it) is free. Callers keep their keys and compare them themselves.
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -64,6 +65,15 @@ public:
         }
     }
 
+    // Every used slot, in no particular order.
+    template <typename Visit> void forEach(Visit visit) const {
+        for (const Slot &slot : m_slots) {
+            if (slot.used()) {
+                visit(slot);
+            }
+        }
+    }
+
     // Asks for the first slot a lookup of this hash reads, ahead of the lookup.
     void prefetch(std::size_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
 
@@ -78,22 +88,37 @@ private:
                 return;
             }
             constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-            std::size_t bytes = size * sizeof(Slot);
-            std::size_t alignment = 64;
-            if (bytes >= HUGE_PAGE) {
-                alignment = HUGE_PAGE;
+            const std::size_t bytes = size * sizeof(Slot);
+            if (bytes < HUGE_PAGE) {
+                void *memory = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+                if (memory == nullptr) {
+                    throw std::bad_alloc();
+                }
+                m_slots.reset(static_cast<Slot *>(memory));
+                std::uninitialized_value_construct_n(m_slots.get(), size);
+                return;
             }
-            bytes = (bytes + alignment - 1) / alignment * alignment;
-            void *memory = std::aligned_alloc(alignment, bytes);
-            if (memory == nullptr) {
+            // A large table comes straight from the system, which hands out zeroed pages:
+            // clearing it again would touch every page twice. Mapped one huge page more than
+            // needed, and trimmed so that the slots start on a huge-page boundary.
+            const std::size_t mapped = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+            void *area =
+                mmap(nullptr, mapped + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (area == MAP_FAILED) {
                 throw std::bad_alloc();
             }
-            if (alignment == HUGE_PAGE) {
-                // Only a hint: refused, the table is as correct and somewhat slower.
-                madvise(memory, bytes, MADV_HUGEPAGE);
+            const auto start = reinterpret_cast<std::uintptr_t>(area);
+            const std::uintptr_t aligned = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+            if (aligned > start) {
+                munmap(area, aligned - start);
             }
-            m_slots.reset(static_cast<Slot *>(memory));
-            std::uninitialized_value_construct_n(m_slots.get(), size);
+            if (aligned + mapped < start + mapped + HUGE_PAGE) {
+                munmap(reinterpret_cast<void *>(aligned + mapped), start + HUGE_PAGE - aligned);
+            }
+            // Only a hint: refused, the table is as correct and somewhat slower.
+            madvise(reinterpret_cast<void *>(aligned), mapped, MADV_HUGEPAGE);
+            m_slots.reset(reinterpret_cast<Slot *>(aligned));
+            m_slots.get_deleter().mapped = mapped;
         }
 
         SlotArray(const SlotArray &other) : SlotArray(other.m_size) {
@@ -115,8 +140,16 @@ private:
         [[nodiscard]] const Slot *end() const { return m_slots.get() + m_size; }
 
     private:
+        // Frees what the constructor took: mapped bytes, or heap memory when 0.
         struct Release {
-            void operator()(Slot *slots) const { std::free(slots); }
+            std::size_t mapped = 0;
+            void operator()(Slot *slots) const {
+                if (mapped != 0) {
+                    munmap(slots, mapped);
+                } else {
+                    std::free(slots);
+                }
+            }
         };
         std::unique_ptr<Slot[], Release> m_slots;
         std::size_t m_size = 0;

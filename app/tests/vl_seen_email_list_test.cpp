@@ -1,6 +1,7 @@
 // The seen-message list: its file, and the presence rule that drops the entries of messages
 // that have left their server.
 
+#include "StderrCapture.h"
 #include "data_folder.h"
 
 #include "app/vl_seen_email_list.h"
@@ -246,4 +247,22 @@ TEST(VLSeenEmailList, AHalfWrittenFileIsRemovedAtLoadAndNeverRead) {
     EXPECT_EQ(folder.read(u"other.new"_s), "not the list's");
     EXPECT_TRUE(seen->seen(u"acc"_s, u"whole"_s));
     EXPECT_FALSE(seen->seen(u"acc"_s, u"ha"_s));
+}
+
+TEST(VLSeenEmailList, TracesTheWholeListInOneLine) {
+    DataFolder folder;
+    VLSeenEmailList *seen = VLSeenEmailList::self();
+    for (int i = 0; i < 500; ++i)
+        seen->add(i % 3 == 0 ? u"work"_s : u"home"_s, u"m"_s + QString::number(i));
+    seen->setTm(u"work"_s, u"m0"_s);
+    seen->setTm(u"work"_s, u"m3"_s);
+    seen->setSpamCop(u"home"_s, u"m1"_s);
+    vltest::StderrCapture capture;
+    seen->print();
+    const QByteArray text = capture.text();
+    EXPECT_EQ(text.count('\n'), 1) << text.constData();
+    EXPECT_TRUE(text.startsWith("VLSeenEmailList: ")) << text.constData();
+    EXPECT_TRUE(text.contains(
+        "seenemail.vlp: 500 entries of 2 accounts, 2 reported to the community, 1 to SpamCop\n"))
+        << text.constData();
 }

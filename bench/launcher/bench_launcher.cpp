@@ -1,5 +1,5 @@
-// velloran's start-up and end with a long-standing user's data (5,000 mail-log and seen-list
-// entries, 2,000 list entries, 500 cached messages, 100,000 Bayes tokens): from the start of
+// velloran's start-up and end with a long-used data folder (20,000 mail-log and seen-list
+// entries, 8,000 list entries, 500 cached messages, 400,000 Bayes tokens): from the start of
 // the process to its main window mapped on the display (splash off), and from SIGTERM to the
 // end of the process, which saves everything. A plain Qt window is timed the same way beside
 // it. Runs on $DISPLAY, else on a private Xvfb.
@@ -141,11 +141,11 @@ int main(int argc, char **argv) {
     g_home = home.path();
     const QString dataDir = g_home + QStringLiteral("/.brindlecot/Velloran2/");
     std::fprintf(stderr, "bench_launcher: seeding %s\n", qPrintable(dataDir));
-    if (!seedUserData(dataDir, {.logEntries = 5000,
-                                .seenEntries = 5000,
-                                .listEntries = 2000,
+    if (!seedUserData(dataDir, {.logEntries = 20000,
+                                .seenEntries = 20000,
+                                .listEntries = 8000,
                                 .cachedMessages = 500,
-                                .bayesTokens = 100000}))
+                                .bayesTokens = 400000}))
         return 1;
     // Splash off: the time is the program's, not the splash's.
     StoreOptions::options()->general.displaySplash = false;

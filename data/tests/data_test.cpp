@@ -1,5 +1,6 @@
 // The record base: DOM helpers, member conventions, checks, prints, error report, log-line
 // splitting and whole record files.
+#include "data_line_p.h"
 #include "record_xml_p.h"
 #include "test_record.h"
 #include "trial/trial_runner.h"
@@ -181,6 +182,14 @@ TEST_P(SplitLine, Table) {
     EXPECT_EQ(fields.first(), QByteArray("kept")) << "pieces are appended";
     for (size_t i = 0; i < c.pieces.size(); ++i)
         EXPECT_EQ(fields.at(qsizetype(i + 1)).toStdString(), c.pieces[i]) << i;
+
+    // Seen in place, the pieces are the same.
+    std::vector<char> again(c.line.begin(), c.line.begin() + length);
+    QList<QByteArrayView> views{QByteArrayView("kept")};
+    DataLine::splitLine(again.data(), length, views);
+    ASSERT_EQ(views.size(), qsizetype(c.pieces.size() + 1));
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+        EXPECT_EQ(views.at(qsizetype(i + 1)).toByteArray().toStdString(), c.pieces[i]) << i;
 }
 
 const SplitCase kSplitCases[] = {

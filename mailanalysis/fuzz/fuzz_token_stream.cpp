@@ -1,6 +1,6 @@
 // Any file read as training data (tokens and their counts) either loads or raises an
 // exception of the standard family; never a crash, a hang or memory beyond what the
-// file holds.
+// file holds. What loaded can be written and read back.
 
 #include "AnalysisAlgorithm.h"
 #include "OccuranceData.h"
@@ -44,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const double score = message.analyse(data);
         if (!(score >= 0.0 && score <= 1.0)) {
             __builtin_trap();
+        }
+
+        const std::string &copyPath = FuzzSupport::scratchPath("fuzz_token_stream_copy");
+        {
+            BDBLib::BinaryFileOutputStream out(copyPath, 0x62637362);
+            data.write(out);
+            out.close();
+        }
+        BDBLib::BinaryFileInputStream back(copyPath, 0x62637362);
+        OccuranceData copy;
+        copy.read(back);
+        // A text cut to its field's length may meet another key; nothing more is lost.
+        for (const bool isJunk : {false, true}) {
+            if (copy.messageCount(isJunk) != data.messageCount(isJunk) ||
+                copy.tokenCounts(isJunk).size() > data.tokenCounts(isJunk).size()) {
+                __builtin_trap();
+            }
         }
     } catch (const std::exception &) {
         // every way of failing is an exception

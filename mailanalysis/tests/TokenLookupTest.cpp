@@ -128,7 +128,7 @@ TEST(TokenLookup, TrainingKeepsTheIndexRightForEveryKeyForm) {
         EXPECT_EQ(data.get(false, token), 1u);
         EXPECT_EQ(data.get(true, token), 1u);
     }
-    const OccuranceData fresh = data; // rebuilds its index from the maps
+    const OccuranceData fresh = data; // a copy answers as the original
     EXPECT_EQ(message.analyse(data), message.analyse(fresh));
 }
 

@@ -131,4 +131,42 @@ TEST(TrainingDataFile, FailedReadKeepsWhatCameBefore) {
     EXPECT_EQ(data.messageCount(true), 77u);
 }
 
+TEST(TrainingDataFile, UnorderedAndRepeatedKeysReadAsOrderedFirstOnes) {
+    // A file not written by this program: keys out of order, a key twice on one side,
+    // an entry at 0. Read, it holds each key once with its first count; written, it comes
+    // out in token order, the entry at 0 kept, as the same data built by hand writes.
+    vltest::TempDir dir("tokens");
+    const std::string path = dir.file("unordered.bin");
+    const std::wstring longWord(40, L'q'); // kept apart from the short keys
+    {
+        BDBLib::BinaryFileOutputStream out(path, HEADER);
+        out << 1u << 5u;
+        out << Token("", L"zeta") << 1u << Token(5000) << 2u << Token("", longWord) << 4u;
+        out << Token("", L"alpha") << 3u << Token("", L"zeta") << 9u;
+        out << 2u;
+        out << 2u << Token("", L"alpha") << 0u << Token("", longWord) << 6u << 1u;
+        out << 0u;
+        out.close();
+    }
+    const OccuranceData read = readFixture(path, false);
+
+    OccuranceData expected;
+    expected.setSide(
+        false,
+        {{Token("", L"alpha"), 3}, {Token("", L"zeta"), 1}, {Token("", longWord), 4}, {Token(5000), 2}}, 2);
+    expected.setSide(true, {{Token("", L"alpha"), 0}, {Token("", longWord), 6}}, 1);
+    expectSameData(read, expected);
+    EXPECT_EQ(read.counts(Token("", L"alpha")), std::make_pair(3u, 0u));
+    EXPECT_EQ(read.counts(Token("", longWord)), std::make_pair(4u, 6u));
+
+    const auto written = [&](const OccuranceData &data, const char *name) {
+        const std::string file = dir.file(name);
+        BDBLib::BinaryFileOutputStream out(file, HEADER);
+        data.write(out);
+        out.close();
+        return vltest::readFile(file);
+    };
+    EXPECT_EQ(written(read, "read.bin"), written(expected, "expected.bin"));
+}
+
 } // namespace
