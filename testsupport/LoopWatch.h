@@ -14,6 +14,20 @@ namespace vltest {
 
 class LoopWatch : public QObject {
 public:
+    // The longest hold a test accepts. The sanitizers make every step several times slower,
+    // including the single steps that cannot yield (freeing a million listed ids at once).
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr double kLimitMs = 400;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr double kLimitMs = 400;
+#else
+    static constexpr double kLimitMs = 100;
+#endif
+#else
+    static constexpr double kLimitMs = 100;
+#endif
+
     LoopWatch() {
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] {

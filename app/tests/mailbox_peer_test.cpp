@@ -116,7 +116,7 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         MailBox::self()->download(fine, false);
         vltest::LoopWatch watch;
         EXPECT_TRUE(runQueue(60000));
-        EXPECT_LT(watch.longestHold(), 100.0);
+        EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
         EXPECT_EQ(recorder->errors, QStringList{r.error + u": Bad"_s});
         EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
         MailBox::self()->stop();

@@ -323,12 +323,12 @@ TEST_F(VelloranProgram, ASeededAccountIsCheckedAtStartAndListsItsRows) {
     ASSERT_FALSE(main.id.isEmpty()) << run.err().toStdString();
     const QString listed = QStringLiteral("VLMailLister::slotMessageData: Home: 6 messages");
     ASSERT_TRUE(run.waitFor(listed, 30000)) << run.err().toStdString();
-    // The rows are in once the check has ended: the queue goes idle after the list.
+    // The rows are in once the list has ended: the window hears of the new mail after the
+    // last row (the queue itself may go idle while the rows are still being taken in).
     ASSERT_TRUE(vltest::waitUntil(
         [&] {
             const QString err = run.err();
-            return err.indexOf(QLatin1String("VLMainWindow::slotMailBoxBusy: busy=0"), err.indexOf(listed)) >=
-                   0;
+            return err.indexOf(QLatin1String("VLMainWindow::slotNewMail:"), err.indexOf(listed)) >= 0;
         },
         30000))
         << run.err().toStdString();

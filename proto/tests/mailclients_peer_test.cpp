@@ -432,7 +432,7 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
         vltest::LoopWatch watch;
         ASSERT_TRUE(s.run(20000)) << s.events.join(u'|').toStdString();
         if (flood) {
-            EXPECT_LT(watch.longestHold(), 100.0);
+            EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
         }
         // Exactly one ending, and nothing after it.
         QTest::qWait(50);

@@ -132,7 +132,7 @@ TEST_P(SMTPPeer, PlaysTheDialogue) {
     vltest::LoopWatch watch;
     ASSERT_TRUE(session.run(20000)) << session.events.join(u'|').toStdString();
     // However much a server sends, the client hands the event loop back in short turns.
-    EXPECT_LT(watch.longestHold(), 100.0);
+    EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
     // A hang-up is noticed at once, not when the wait runs out.
     EXPECT_LT(clock.elapsed(), 15000);
     // Exactly one ending, and nothing after it.
