@@ -5,7 +5,7 @@
 #include "app/VLMainWindow.h"
 #include "data/store.h"
 
-#include "XvfbServer.h"
+#include "window_environment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -39,17 +39,7 @@ BENCHMARK(BM_ConstructAndShowOnEmptyData)
 } // namespace
 
 int main(int argc, char **argv) {
-    vltest::XvfbServer x;
-    x.start();
-    qputenv("DISPLAY", x.display().c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("VL_SHAREDIR", VL_SOURCE_DIR "/share");
-    // Settings and data in folders of the run's own, never the user's.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    QTemporaryDir data;
-    Store::setDataDir(data.path());
+    const vlbench::WindowEnvironment environment;
     QApplication app(argc, argv);
     std::FILE *quiet = std::freopen("/dev/null", "w", stderr);
     (void)quiet;

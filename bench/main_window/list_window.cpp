@@ -17,7 +17,7 @@
 #include "data/store.h"
 #include "data/store_account_list.h"
 
-#include "XvfbServer.h"
+#include "window_environment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,17 +79,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD\n", argv[0]);
         return 2;
     }
-    vltest::XvfbServer x;
-    x.start();
-    qputenv("DISPLAY", x.display().c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("VL_SHAREDIR", VL_SOURCE_DIR "/share");
-    // Settings and data in folders of the run's own, never the user's.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    QTemporaryDir data;
-    Store::setDataDir(data.path() + u'/');
+    const vlbench::WindowEnvironment environment;
     TimedApplication app(argc, argv);
     std::FILE *quiet = std::freopen("/dev/null", "w", stderr);
     (void)quiet;
