@@ -8,22 +8,15 @@ DialogAccountList::DialogAccountList(QWidget *parent, const char *name)
 
 void DialogAccountList::loadFromStore() {
     m_panel->loadFromStore();
-    m_fromStore = true;
-    m_saved = false;
+    loadedFromStore();
 }
 
 QString DialogAccountList::saveToStore() {
-    if (m_saved)
-        return QString();
-    return m_panel->saveToStore();
+    return saveOnce([this] { return m_panel->saveToStore(); });
 }
 
 void DialogAccountList::accept() {
-    if (m_fromStore) {
-        // The panel has said what failed.
-        if (!m_panel->saveToStore().isNull())
-            return;
-        m_saved = true;
-    }
-    VLDialog::accept();
+    // The panel says what failed.
+    if (savedOnAccept([this] { return m_panel->saveToStore(); }))
+        VLDialog::accept();
 }

@@ -21,6 +21,4 @@ public slots:
 
 private:
     PanelAccountList *m_panel;
-    bool m_fromStore = false;
-    bool m_saved = false;
 };

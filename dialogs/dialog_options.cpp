@@ -15,26 +15,16 @@ DialogOptions::DialogOptions(QWidget *parent, const char *name)
 
 void DialogOptions::loadFromStore() {
     m_panel->loadFromStore();
-    m_fromStore = true;
-    m_saved = false;
+    loadedFromStore();
 }
 
 QString DialogOptions::saveToStore() {
-    if (m_saved)
-        return QString();
-    return m_panel->saveToStore();
+    return saveOnce([this] { return m_panel->saveToStore(); });
 }
 
 void DialogOptions::accept() {
-    if (m_fromStore) {
-        const QString error = m_panel->saveToStore();
-        if (!error.isNull()) {
-            warnNotSaved(this, QStringLiteral("options"), error);
-            return;
-        }
-        m_saved = true;
-    }
-    VLDialog::accept();
+    if (savedOnAccept([this] { return m_panel->saveToStore(); }, QStringLiteral("options")))
+        VLDialog::accept();
 }
 
 void DialogOptions::load(const DataOptions &options) {

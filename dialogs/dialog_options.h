@@ -32,6 +32,4 @@ signals:
 
 private:
     PanelOptions *m_panel;
-    bool m_fromStore = false;
-    bool m_saved = false;
 };

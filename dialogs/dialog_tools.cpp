@@ -17,26 +17,16 @@ DialogTools::DialogTools(QWidget *parent, const char *name)
 
 void DialogTools::loadFromStore() {
     m_panel->loadFromStore();
-    m_fromStore = true;
-    m_saved = false;
+    loadedFromStore();
 }
 
 QString DialogTools::saveToStore() {
-    if (m_saved)
-        return QString();
-    return m_panel->saveToStore();
+    return saveOnce([this] { return m_panel->saveToStore(); });
 }
 
 void DialogTools::accept() {
-    if (m_fromStore) {
-        const QString error = m_panel->saveToStore();
-        if (!error.isNull()) {
-            warnNotSaved(this, QStringLiteral("spam tool settings"), error);
-            return;
-        }
-        m_saved = true;
-    }
-    VLDialog::accept();
+    if (savedOnAccept([this] { return m_panel->saveToStore(); }, QStringLiteral("spam tool settings")))
+        VLDialog::accept();
 }
 
 void DialogTools::load(const DataTools &tools) {

@@ -29,6 +29,4 @@ public slots:
 
 private:
     PanelTools *m_panel;
-    bool m_fromStore = false;
-    bool m_saved = false;
 };

@@ -58,6 +58,28 @@ public:
     [[nodiscard]] QString geometryKey() const;
 
 protected:
+    // For a dialog whose panel writes the stores: once loaded from them, OK writes them and a
+    // failed write keeps the dialog open; after that OK, saveToStore() writes nothing more.
+    void loadedFromStore() {
+        m_fromStore = true;
+        m_savedOnOK = false;
+    }
+    template <typename Save> QString saveOnce(Save save) { return m_savedOnOK ? QString() : save(); }
+    // The write of OK; false when it failed. With `what` the warning names it; without, the
+    // panel has said what failed.
+    template <typename Save> bool savedOnAccept(Save save, const QString &what = QString()) {
+        if (!m_fromStore)
+            return true;
+        const QString error = save();
+        if (!error.isNull()) {
+            if (!what.isEmpty())
+                warnNotSaved(this, what, error);
+            return false;
+        }
+        m_savedOnOK = true;
+        return true;
+    }
+
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -67,6 +89,8 @@ private:
     void setHelpButton(VLHelpPushButton *help);
 
     QRect m_geometry;
+    bool m_fromStore = false;
+    bool m_savedOnOK = false;
     QHBoxLayout *m_buttonRow = nullptr;
     VLHelpPushButton *m_help = nullptr;
 };
