@@ -41,8 +41,12 @@ public:
     }
 
     // The longest stretch of this thread's processor time between two ticks, in ms.
-    [[nodiscard]] double longestHold() const { return std::max(m_longest, threadMs() - m_last); }
-    [[nodiscard]] int ticks() const { return m_ticks; }
+    [[nodiscard]] double longestHold() const {
+        return std::max(m_longest, threadMs() - m_last);
+    }
+    [[nodiscard]] int ticks() const {
+        return m_ticks;
+    }
 
 private:
     static double threadMs() {
