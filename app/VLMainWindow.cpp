@@ -134,6 +134,15 @@ VLMainWindow::VLMainWindow()
 VLMainWindow::~VLMainWindow() {
     std::fprintf(stderr, "VLMainWindow::~VLMainWindow: lastRect=(%d,%d,%d,%d) max=%d\n", m_lastRect.x(),
                  m_lastRect.y(), m_lastRect.width(), m_lastRect.height(), int(m_isMaximized));
+    // A window never shown never read the stored layout: writing its defaults would lose it.
+    if (m_layoutRestored)
+        saveLayout();
+    delete m_tray;
+    m_tray = nullptr;
+    delete m_trayMenu;
+}
+
+void VLMainWindow::saveLayout() const {
     VLSettings settings;
     settings.beginGroup(kGroup);
     settings.setValue(QStringLiteral("geometry"),
@@ -148,10 +157,6 @@ VLMainWindow::~VLMainWindow() {
     settings.setValue(QStringLiteral("preview"), m_previewShown);
     settings.setValue(QStringLiteral("side"), m_sideShown);
     settings.endGroup();
-
-    delete m_tray;
-    m_tray = nullptr;
-    delete m_trayMenu;
 }
 
 VLAction *VLMainWindow::makeAction(const char *iconBase, const QString &text, const QString &toolTip,
@@ -314,39 +319,45 @@ void VLMainWindow::stopBlinking() {
         m_tray->setBlinking(false);
 }
 
-void VLMainWindow::show() {
-    stopBlinking();
-    if (m_shownBefore) {
-        QMainWindow::show();
-        return;
+void VLMainWindow::setVisible(bool visible) {
+    if (visible) {
+        stopBlinking();
+        if (!m_layoutRestored)
+            restoreLayout();
     }
-    m_shownBefore = true;
+    QMainWindow::setVisible(visible);
+}
 
+void VLMainWindow::restoreLayout() {
+    m_layoutRestored = true;
     VLSettings settings;
     settings.beginGroup(kGroup);
     const QStringList geometry = settings.value(QStringLiteral("geometry")).toStringList();
     const QStringList lr = settings.value(QStringLiteral("splitlr")).toStringList();
     const QStringList tb = settings.value(QStringLiteral("splittb")).toStringList();
+    const QScreen *screen = QGuiApplication::primaryScreen();
     QRect rect;
-    if (geometry.size() == 4) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
+    // A stored size of nothing (written by a run that never showed the window) is no
+    // layout to keep: such a window opens as a first start does.
+    if (geometry.size() == 4 && geometry[2].toInt() > 99 && geometry[3].toInt() > 99) {
         const QSize desktop = screen ? screen->geometry().size() : QSize(1024, 768);
         rect = VLWindowRules::clampGeometry(
             QRect(geometry[0].toInt(), geometry[1].toInt(), geometry[2].toInt(), geometry[3].toInt()),
             desktop);
         m_isMaximized = settings.value(QStringLiteral("maximized"), false).toBool();
     } else {
+        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        rect = VLWindowRules::firstGeometry(sizeHint(), available);
         m_isMaximized = false;
     }
-    std::fprintf(stderr, "VLMainWindow::VLMainWindow: lastRect=(%d,%d,%d,%d) max=%d lr=(%d,%d) tb=(%d,%d)\n",
+    std::fprintf(stderr, "VLMainWindow::restoreLayout: lastRect=(%d,%d,%d,%d) max=%d lr=(%d,%d) tb=(%d,%d)\n",
                  rect.x(), rect.y(), rect.width(), rect.height(), int(m_isMaximized), entry(lr, 0),
                  entry(lr, 1), entry(tb, 0), entry(tb, 1));
-    if (rect.isValid()) {
-        resize(rect.size());
-        move(rect.topLeft());
-        m_lastRect = rect;
-    }
-    QMainWindow::show();
+    resize(rect.size());
+    move(rect.topLeft());
+    m_lastRect = rect;
+    if (m_isMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     m_previewShown = settings.value(QStringLiteral("preview"), true).toBool();
     m_sideShown = settings.value(QStringLiteral("side"), false).toBool();
@@ -359,11 +370,6 @@ void VLMainWindow::show() {
         m_lr->setSizes(intsOf(lr));
         m_tb->setSizes(intsOf(tb));
     }
-}
-
-void VLMainWindow::showNormal() {
-    stopBlinking();
-    QMainWindow::showNormal();
 }
 
 void VLMainWindow::rememberGeometry() {
@@ -422,6 +428,10 @@ bool VLMainWindow::event(QEvent *event) {
     } else if (event->type() == QEvent::WindowStateChange) {
         std::fprintf(stderr, "VLMainWindow::event: WSC: %08x min=%d\n", unsigned(windowState()),
                      int(isMinimized()));
+        // Maximised or not is known only from a window on screen: window managers report a
+        // minimised one with or without the flag it will come back with.
+        if (!isHidden() && !isMinimized())
+            m_isMaximized = isMaximized();
         VLWindowRules::WindowState state;
         state.systrayOnMinimize = StoreOptions::options()->general.systrayOnMinimize;
         state.docked = m_tray && m_tray->isDocked();

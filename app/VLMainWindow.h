@@ -36,10 +36,10 @@ public:
     VLMainWindow();
     ~VLMainWindow() override;
 
-    // Shows the window; the first time with its stored geometry and panel layout. Not
-    // virtual in Qt: holds only when called on VLMainWindow.
-    void show();
-    void showNormal();
+    // Every way of showing the window (show(), showMinimized(), showMaximized() ...) comes
+    // through here: the first time the stored geometry, maximised state and panel layout are
+    // applied, so a minimised start keeps them as a shown start does.
+    void setVisible(bool visible) override;
 
     // Queues a check of every account (all) or of the default ones, then starts the queue.
     void checkMail(bool timed, bool all);
@@ -109,6 +109,11 @@ private:
     void setupAccelerators();
     void configureToolButtons();
     void rememberGeometry();
+    // Applies the stored geometry, maximised state and panel layout; with none stored, a
+    // size where the list's columns and the status texts show whole.
+    void restoreLayout();
+    // Writes what restoreLayout() reads.
+    void saveLayout() const;
     void stopBlinking();
     // Brings the window back from the tray or from being minimised.
     void restore();
@@ -156,7 +161,7 @@ private:
     bool m_isMaximized = false;
     bool m_previewShown = true;
     bool m_sideShown = false;
-    bool m_shownBefore = false;
+    bool m_layoutRestored = false;
     QTimer m_summaryTimer;
     QTimer m_checkTimer;
     bool m_exiting = false;

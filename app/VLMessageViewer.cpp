@@ -10,6 +10,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 VLMessageViewer::VLMessageViewer(QWidget *parent, const char *name) : VLDialog(parent, name) {
     auto *box = new QVBoxLayout;
     static_cast<QBoxLayout *>(layout())->addLayout(box);
@@ -52,4 +54,11 @@ void VLMessageViewer::setMessage(const DataEmailMessage &message) {
 
     m_display->slotCurrentMsg(message);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QStringLiteral("Velloran Pro"), message.subject));
+}
+
+QSize VLMessageViewer::sizeHint() const {
+    const QSize content = VLDialog::sizeHint();
+    const int margins = 2 * m_headers->frameWidth() + m_headers->verticalScrollBar()->sizeHint().width() + 24;
+    const int headers = int(m_headers->document()->idealWidth()) + margins;
+    return {std::max({content.width(), headers, 640}), std::max(content.height(), 480)};
 }

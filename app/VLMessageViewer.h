@@ -17,6 +17,8 @@ public:
     void setMessage(const DataEmailMessage &message);
 
     [[nodiscard]] VLMessageDisplay *display() const { return m_display; }
+    // Room for the header table unwrapped and a readable text under it.
+    [[nodiscard]] QSize sizeHint() const override;
 
 private:
     QTextBrowser *m_headers;

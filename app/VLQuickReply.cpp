@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -131,4 +132,9 @@ bool VLQuickReply::send() {
     sender->sendMessage(false, options.outgoingEmailServer, options.advanced, QString(), QString(), reply,
                         bareAddress(options.outgoingEmailAddress).trimmed(), envelopeRecipient(reply.to));
     return true;
+}
+
+QSize VLQuickReply::sizeHint() const {
+    const QSize content = VLDialog::sizeHint();
+    return {std::max(content.width(), 560), std::max(content.height(), 420)};
 }

@@ -22,6 +22,8 @@ public:
     // Send: a reply that cannot go out keeps the dialog open with a warning, so nothing
     // written is lost.
     void accept() override;
+    // Room for a full subject line and a few lines of text.
+    [[nodiscard]] QSize sizeHint() const override;
 
 private:
     // Why the reply cannot be sent, or a null string.

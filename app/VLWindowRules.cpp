@@ -7,6 +7,18 @@
 
 namespace VLWindowRules {
 
+QRect firstGeometry(const QSize &contentHint, const QRect &available) {
+    // A title bar and borders go around the size asked for.
+    constexpr int kFrameWidth = 16;
+    constexpr int kFrameHeight = 48;
+    const int w =
+        std::max(std::min(std::max(1000, contentHint.width()), available.width() - kFrameWidth), 100);
+    const int h =
+        std::max(std::min(std::max(700, contentHint.height()), available.height() - kFrameHeight), 100);
+    return {available.x() + std::max((available.width() - w) / 2, 0),
+            available.y() + std::max((available.height() - h) / 2, 0), w, h};
+}
+
 QRect clampGeometry(const QRect &stored, const QSize &desktop) {
     int x = stored.x();
     int y = stored.y();

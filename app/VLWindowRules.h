@@ -16,6 +16,11 @@ namespace VLWindowRules {
 // default, and the window is kept on screen with a margin to grab it by.
 [[nodiscard]] QRect clampGeometry(const QRect &stored, const QSize &desktop);
 
+// Where the main window opens with nothing stored: at least 1000 by 700 (or the content's
+// own wish when larger), centred, and inside the available area with room for the window
+// manager's frame.
+[[nodiscard]] QRect firstGeometry(const QSize &contentHint, const QRect &available);
+
 // The periodic check's period in seconds (at least one minute), or nothing when periodic
 // checks are off.
 [[nodiscard]] std::optional<int> checkPeriod(bool checkPeriodically, int checkIntervalMinutes);

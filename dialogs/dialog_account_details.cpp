@@ -25,9 +25,13 @@ void DialogAccountDetails::refuseNames(const QStringList &taken, const std::opti
 }
 
 QString DialogAccountDetails::clash(const QString &typed) const {
+    const QString name = typed.trimmed();
+    // A blank name is no name: the account could not be told apart in the menus and checks
+    // of it would fail, so even a stored blank one must be given a name.
+    if (name.isEmpty())
+        return QStringLiteral("Please enter a name for the account.");
     if (!m_check || (m_loaded && typed == *m_loaded))
         return QString();
-    const QString name = typed.trimmed();
     // The account menu's selectors for the default set and for every account.
     if (name == QLatin1String("$$$DEF$$$") || name == QLatin1String("$$$ALL$$$"))
         return QStringLiteral("\"%1\" cannot be used as an account name. Please choose another name.")

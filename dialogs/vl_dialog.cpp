@@ -3,11 +3,19 @@
 #include "data/vl_settings.h"
 #include "vl_help.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,13 +62,71 @@ QString VLDialog::geometryKey() const {
 }
 
 void VLDialog::setVisible(bool visible) {
-    if (visible && !isVisible()) {
+    const bool opening = visible && !isVisible();
+    if (opening) {
         QRect g = m_geometry.width() >= 1 && m_geometry.height() >= 1 ? m_geometry : geometry();
+        // Nothing stored: the dialog's own size (a never-sized window is only 100 by 30), at
+        // least what its content asks for, so nothing opens clipped.
+        if (g != m_geometry)
+            g.setSize(g.size().expandedTo(sizeHint()));
         int x = g.x(), y = g.y(), w = g.width(), h = g.height();
         limitGeometry(x, y, w, h);
         setGeometry(x, y, w, h);
     }
     QDialog::setVisible(visible);
+    if (opening)
+        focusFirstField(this);
+}
+
+bool VLDialog::isEditableField(const QWidget *w) {
+    if (auto *edit = qobject_cast<const QLineEdit *>(w))
+        return !edit->isReadOnly();
+    if (auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return !spin->isReadOnly();
+    if (auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->isReadOnly();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->isCheckable(); // check boxes and radio buttons, not buttons that act
+    if (auto *box = qobject_cast<const QGroupBox *>(w))
+        return box->isCheckable();
+    // Choice lists, sliders and the lists of entries a dialog edits.
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSlider *>(w) ||
+           qobject_cast<const QAbstractItemView *>(w);
+}
+
+void VLDialog::focusFirstField(QWidget *window) {
+    // A field the dialog or its page chose itself (the body of a reply, a name the user must
+    // correct, a page's first control) keeps the focus.
+    if (QWidget *current = window->focusWidget();
+        current && isEditableField(current) && current->isVisibleTo(window) && current->isEnabled())
+        return;
+    const auto usable = [window](QWidget *w) {
+        return w->window() == window && w->isVisibleTo(window) && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget *firstStop = nullptr;
+    QWidget *w = window;
+    // The tab chain is the user's order of the fields; it is walked once around.
+    for (int steps = 0; steps < 10000; ++steps) {
+        w = w->nextInFocusChain();
+        if (!w || w == window)
+            break;
+        if (!usable(w))
+            continue;
+        if (isEditableField(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            if (auto *edit = qobject_cast<QLineEdit *>(w))
+                edit->selectAll();
+            return;
+        }
+        if (!firstStop)
+            firstStop = w;
+    }
+    // No field to type in: the first control, so the keyboard still works at once.
+    if (!window->focusWidget() && firstStop)
+        firstStop->setFocus(Qt::TabFocusReason);
 }
 
 void VLDialog::limitGeometry(int &x, int &y, int &w, int &h) {

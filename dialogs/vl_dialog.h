@@ -19,8 +19,16 @@ public:
     ~VLDialog() override;
 
     // Applies the remembered geometry, brought onto the desktop, each time the dialog is
-    // shown (exec() goes through here too).
+    // shown (exec() goes through here too); with none remembered, the content's size. The
+    // keyboard focus then goes to the first field (focusFirstField).
     void setVisible(bool visible) override;
+
+    // Puts the focus of the window on its first enabled, visible field, in tab order, unless
+    // a field already has it; without any field, on the first control.
+    static void focusFirstField(QWidget *window);
+    // A control holding a value the user edits: a text, number or choice field, a check box,
+    // a radio button, a checkable group box, a slider or a list; not a button that acts.
+    [[nodiscard]] static bool isEditableField(const QWidget *w);
 
     // Brings a geometry onto the desktop: a size of 99 or less becomes 600 by 450, the
     // right and bottom edges end at least 48 pixels inside, x and y are never negative.

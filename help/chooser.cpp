@@ -123,6 +123,8 @@ SOHelpChooser::SOHelpChooser(QWidget *parent, SOHelpViewer *viewer, SOHelpBrowse
     connect(m_results, &QListWidget::currentRowChanged, this, &SOHelpChooser::showSearch);
 
     m_index->installEventFilter(this);
+    // Whether by click, Ctrl+Tab or its Alt key, an opened tab is ready to type in.
+    connect(m_tabs, &QTabWidget::currentChanged, this, &SOHelpChooser::focusCurrentTab);
 }
 
 // The searcher goes first: its results point into the keyword store.
@@ -167,10 +169,36 @@ void SOHelpChooser::loadHelp() {
 
 void SOHelpChooser::showContents() {
     m_tabs->setCurrentWidget(m_contents);
+    focusCurrentTab();
 }
 
 void SOHelpChooser::showIndex() {
     m_tabs->setCurrentWidget(m_indexPage);
+    focusCurrentTab();
+}
+
+void SOHelpChooser::focusCurrentTab() {
+    QWidget *page = m_tabs->currentWidget();
+    if (page == m_contents)
+        m_contents->setFocus(Qt::TabFocusReason);
+    else if (page == m_indexPage)
+        m_find->setFocus(Qt::TabFocusReason);
+    else if (page == m_searchPage)
+        m_searchField->setFocus(Qt::TabFocusReason);
+}
+
+void SOHelpChooser::showFirstTopic() {
+    QTreeWidgetItem *first = m_contents->topLevelItemCount() > 0 ? m_contents->topLevelItem(0) : nullptr;
+    // With several books the first row is a book's title, which links to no page.
+    auto *item = dynamic_cast<ContentsItem *>(first);
+    while (item && item->link().isEmpty() && item->childCount() > 0) {
+        item->setExpanded(true);
+        item = dynamic_cast<ContentsItem *>(item->child(0));
+    }
+    if (item && !item->link().isEmpty())
+        m_contents->setCurrentItem(item);
+    m_tabs->setCurrentWidget(m_contents);
+    focusCurrentTab();
 }
 
 void SOHelpChooser::showContentsTopic(QTreeWidgetItem *row) {

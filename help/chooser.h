@@ -28,8 +28,12 @@ public:
     // Points the browser at the help folder and loads every book of xmlFiles.
     void initialise();
     void loadHelp();
+    // Raise their tab, with the keyboard focus in its field.
     void showContents();
     void showIndex();
+    // Makes the first page of the contents current, which shows it, and gives the contents
+    // list the focus: the window never opens on an empty page.
+    void showFirstTopic();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -55,6 +59,9 @@ public Q_SLOTS:
     void showSearch(int index);
 
 private:
+    // The field of the current tab gets the keyboard focus: the contents list, the index's
+    // find field or the search field.
+    void focusCurrentTab();
     // Makes row current in the index list and puts its text into the find field quietly.
     void moveIndexTo(QTreeWidgetItem *row);
 

@@ -76,6 +76,7 @@ SOHelpViewer::SOHelpViewer(int port, QWidget *parent, const QString &name, Qt::W
         m_splitter->setSizes(place.split);
 
     m_chooser->initialise();
+    m_chooser->showFirstTopic();
 
     if (port != 0) {
         m_link = new QTcpSocket(this);

@@ -252,7 +252,7 @@ Refusal pressOk(QWidget *details, const QString &name, bool *stayedOnName) {
     return refusal;
 }
 
-TEST(AccountList, NamesOfOtherAccountsAndSelectorsAreRefused) {
+TEST(AccountList, BlankNamesNamesOfOtherAccountsAndSelectorsAreRefused) {
     PanelAccountList panel(nullptr, "panel");
     DataAccountList list;
     list.accountList.append(accounttest::pop3Account(QStringLiteral("Work")));
@@ -267,6 +267,12 @@ TEST(AccountList, NamesOfOtherAccountsAndSelectorsAreRefused) {
             EXPECT_EQ(r.title, QStringLiteral("Velloran Pro")) << name;
             EXPECT_TRUE(r.text.contains(QString::fromLatin1(name).trimmed())) << r.text.toStdString();
             EXPECT_TRUE(stayed) << name;
+        }
+        // A blank name would show as an empty entry in the menus.
+        for (const char *name : {"", " \t "}) {
+            const Refusal r = pressOk(details, QLatin1String(name), &stayed);
+            EXPECT_EQ(r.text, QStringLiteral("Please enter a name for the account.")) << '"' << name << '"';
+            EXPECT_TRUE(stayed) << '"' << name << '"';
         }
         setName(details, QStringLiteral("Work2 "));
         asDialog(details)->accept();

@@ -9,7 +9,9 @@
 #include "GuiHelpers.h"
 #include "TempDir.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -114,6 +116,69 @@ TEST(HelpProgram, WithoutListenerItRunsAlone) {
     program.start({QStringLiteral("--helpdir"), dataDir(), QStringLiteral("--comms"), QString::number(port)});
     EXPECT_FALSE(program.finished(3000));
     EXPECT_EQ(program.process.state(), QProcess::Running);
+}
+
+// The whole viewer from the keyboard alone, on the real help book: it opens on the first
+// page with the contents list focused; each tab's Alt key opens it with its field focused;
+// typing finds index entries and search results; and Tab leads from the page, past its
+// links, back to the lists.
+TEST(HelpProgram, KeyboardOnlyWalkThroughTheTabs) {
+    const QString book = QStringLiteral(VL_SOURCE_DIR "/share/help/");
+    vlHelpDir = book;
+    xmlFiles = {book + QStringLiteral("velloran.xml")};
+    SOHelpViewer viewer(0, nullptr, QStringLiteral("Velloran Help"));
+    viewer.setGeometry(40, 40, 900, 600);
+    viewer.show();
+    ASSERT_TRUE(vltest::activate(&viewer));
+    SOHelpBrowser *browser = viewer.browser();
+    auto *contents = vltest::child<QTreeWidget>(&viewer, QStringLiteral("contentsList"));
+    auto *find = vltest::child<QLineEdit>(&viewer, QStringLiteral("findField"));
+    auto *search = vltest::child<QLineEdit>(&viewer, QStringLiteral("searchField"));
+    auto *results = vltest::child<QListWidget>(&viewer, QStringLiteral("resultsList"));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto page = [&] { return QFileInfo(browser->source().path()).fileName(); };
+    const auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(focused() ? focused() : static_cast<QWidget *>(&viewer), key, modifiers);
+    };
+
+    EXPECT_EQ(page(), QStringLiteral("introduction.html")) << "never a blank page";
+    EXPECT_TRUE(vltest::waitUntil([&] { return focused() == contents; }, 3000));
+    EXPECT_FALSE(vltest::saveScreenshot(&viewer, QStringLiteral("help_viewer_opened")).isEmpty());
+    type(Qt::Key_Down);
+    EXPECT_EQ(page(), QStringLiteral("Main_window.html"));
+
+    type(Qt::Key_I, Qt::AltModifier);
+    ASSERT_TRUE(vltest::waitUntil([&] { return focused() == find; }, 3000));
+    QTest::keyClicks(find, QStringLiteral("certif"));
+    type(Qt::Key_Return);
+    EXPECT_EQ(page(), QStringLiteral("Connection_and_login_errors.html"));
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("certificate"));
+
+    type(Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(vltest::waitUntil([&] { return focused() == search; }, 3000));
+    QTest::keyClicks(search, QStringLiteral("issuer"));
+    type(Qt::Key_Return);
+    ASSERT_TRUE(vltest::waitUntil([&] { return results->count() > 0; }, 3000));
+    // From the field through the button to the found pages.
+    type(Qt::Key_Tab);
+    type(Qt::Key_Tab);
+    ASSERT_EQ(focused(), results);
+    type(Qt::Key_Down);
+    EXPECT_EQ(page(), QStringLiteral("Connection_and_login_errors.html"));
+
+    type(Qt::Key_T, Qt::AltModifier);
+    ASSERT_TRUE(vltest::waitUntil([&] { return focused() == contents; }, 3000));
+
+    // The page, full of links, does not keep the focus for ever.
+    browser->setFocus();
+    ASSERT_TRUE(vltest::waitUntil([&] { return focused() == browser; }, 3000));
+    bool left = false;
+    for (int i = 0; i < 60 && !left; ++i) {
+        type(Qt::Key_Tab);
+        left = focused() != browser;
+    }
+    EXPECT_TRUE(left) << "Tab never leaves the page";
+    EXPECT_EQ(vltest::mnemonicClashes(&viewer), QStringList());
 }
 
 // Pictures of the window: a found page with its search words coloured, and the index tab.

@@ -283,8 +283,10 @@ TEST(HelpChooser, ContentsRowShowsItsPageAndHistoryWalks) {
     auto viewer = openViewer({QStringLiteral("book1.xml"), QStringLiteral("book2.xml")});
     auto *contents = vltest::child<QTreeWidget>(viewer.get(), QStringLiteral("contentsList"));
     SOHelpBrowser *browser = viewer->browser();
-    contents->setCurrentItem(contents->topLevelItem(0)); // the book row leads nowhere
-    EXPECT_TRUE(browser->source().isEmpty());
+    // The window opens on the first book's first page; the book row itself leads nowhere.
+    EXPECT_EQ(browser->source().path(), dataDir() + QStringLiteral("intro.html"));
+    contents->setCurrentItem(contents->topLevelItem(0));
+    EXPECT_EQ(browser->source().path(), dataDir() + QStringLiteral("intro.html"));
     contents->setCurrentItem(contents->topLevelItem(0)->child(0));
     EXPECT_EQ(browser->source().path(), dataDir() + QStringLiteral("intro.html"));
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Install the mail screener")));
@@ -382,9 +384,10 @@ TEST(HelpChooser, SearchListsTitlesAndColoursEveryOccurrence) {
     EXPECT_GT(browser->verticalScrollBar()->value(), 0); // the page is long, the words near its end
 
     // Choosing the shown page again reloads it and colours it once more.
+    const int history = browser->backwardHistoryCount();
     emit results->itemActivated(results->item(1));
     EXPECT_EQ(redFragments(browser->document()), 2);
-    EXPECT_EQ(browser->backwardHistoryCount(), 0);
+    EXPECT_EQ(browser->backwardHistoryCount(), history) << "a reload is no step in the history";
 
     // A search whose words are not on the page colours nothing and leaves the cursor.
     field->setText(QStringLiteral("mail"));
