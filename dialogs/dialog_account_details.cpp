@@ -26,11 +26,15 @@ void DialogAccountDetails::refuseNames(const QStringList &taken, const std::opti
 
 QString DialogAccountDetails::clash(const QString &typed) const {
     const QString name = typed.trimmed();
+    // A stored name left as it was stays, even a blank one from an older file: OK with
+    // nothing touched changes nothing.
+    if (m_loaded && typed == *m_loaded)
+        return QString();
     // A blank name is no name: the account could not be told apart in the menus and checks
-    // of it would fail, so even a stored blank one must be given a name.
+    // of it would fail.
     if (name.isEmpty())
         return QStringLiteral("Please enter a name for the account.");
-    if (!m_check || (m_loaded && typed == *m_loaded))
+    if (!m_check)
         return QString();
     // The account menu's selectors for the default set and for every account.
     if (name == QLatin1String("$$$DEF$$$") || name == QLatin1String("$$$ALL$$$"))

@@ -349,12 +349,13 @@ TEST_F(MainWindowTest, PanelLayoutIsKeptAndAHiddenPanelKeepsItsStoredSizes) {
 TEST_F(MainWindowTest, StoredGeometryIsBroughtOntoTheDesktop) {
     VLSettings settings;
     settings.beginGroup(u"mainwindow"_s);
-    settings.setValue(u"geometry"_s, QStringList{u"-10"_s, u"5000"_s, u"50"_s, u"50"_s});
+    // A size under 100 counts as nothing stored, so the window is of a usable size here.
+    settings.setValue(u"geometry"_s, QStringList{u"-10"_s, u"5000"_s, u"500"_s, u"400"_s});
     settings.endGroup();
     VLMainWindow window;
     window.show();
     const QSize desktop = QGuiApplication::primaryScreen()->geometry().size();
-    const QRect expected = VLWindowRules::clampGeometry(QRect(-10, 5000, 50, 50), desktop);
+    const QRect expected = VLWindowRules::clampGeometry(QRect(-10, 5000, 500, 400), desktop);
     EXPECT_EQ(window.size(), expected.size());
     EXPECT_EQ(window.pos(), expected.topLeft());
 }

@@ -143,8 +143,8 @@ TEST(PreviewOnX, StatisticsTabsAndRestoreFromTheKeyboard) {
         expectKeyboardReady(w);
         EXPECT_FALSE(vltest::saveScreenshot(w, QStringLiteral("statistics_summary")).isEmpty());
         EXPECT_EQ(vltest::tabChain(w),
-                  (QStringList{QStringLiteral("qt_tabwidget_tabbar"), QStringLiteral("summary"),
-                               QStringLiteral("showFor"), QStringLiteral("clear"), QStringLiteral("ok")}));
+                  (QStringList{QStringLiteral("showFor"), QStringLiteral("clear"), QStringLiteral("ok"),
+                               QStringLiteral("qt_tabwidget_tabbar"), QStringLiteral("summary")}));
         vltest::pressMnemonic(w, u'm');
         auto *page = child<VLMailLogPage>(w, QStringLiteral("maillog"));
         EXPECT_EQ(child<QTabWidget>(w, QStringLiteral("tabber"))->currentWidget(), page);

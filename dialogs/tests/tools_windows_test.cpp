@@ -66,6 +66,7 @@ struct GroupCase {
     const char *hover; // the tool button the pointer rests on
     const char *shot;
     const char *chainStart; // the first entries of the tab chain from the page's first widget
+                            // (the list opens focused, so its row commands are enabled)
 };
 
 class ToolsGroups : public ToolsWindows, public ::testing::WithParamInterface<GroupCase> {};
@@ -103,9 +104,11 @@ TEST_P(ToolsGroups, MnemonicsHoverHelpAndPicture) {
 
 const GroupCase kGroups[] = {
     // Edit, Remove, up and down wait for a current row, so the chain passes them by.
-    {"friends", "blacklist", "tools_dialog_filters", "add options display hide friends blacklist filter OK"},
-    {"blacklist", "filter", "tools_dialog_blacklist", "add options delete bounce display hide friends"},
-    {"filter", "friends", "tools_dialog_filter", "add browser friends"},
+    {"friends", "blacklist", "tools_dialog_filters",
+     "add edit remove options display hide friends blacklist filter OK"},
+    {"blacklist", "filter", "tools_dialog_blacklist",
+     "add edit remove options delete bounce display hide friends"},
+    {"filter", "friends", "tools_dialog_filter", "add edit remove down browser friends"},
     {"virus", "learning", "tools_dialog_learning", "possible"},
     {"learning", "virus", "tools_dialog_learning_page", "teach"},
     {"spamcop", "tm", "tools_dialog_misc", "enablespamcop"},
