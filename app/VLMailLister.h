@@ -87,6 +87,8 @@ Q_SIGNALS:
 public Q_SLOTS:
     // The end of an account's listing: list holds every message its server listed.
     void slotMessageData(const DataAccount &account, const DataEmailList &list, bool timed);
+    // The same end named by the messages' unique ids on the server, as the queue gives it.
+    void slotListEnded(const DataAccount &account, const QStringList &uids, bool timed);
     // One message of a listing, as it arrives.
     void slotMessageData(const DataAccount &account, const DataEmailMessage &message, bool timed);
     void slotProgress(const DataAccount &account, const QString &text, int total, int done);
@@ -124,6 +126,8 @@ public Q_SLOTS:
     void slotClearMessageList();
 
 private:
+    // listed: the unique() of every message the server listed.
+    void endList(const DataAccount &account, const QSet<QString> &listed, bool timed);
     // Shows "%1 emails hidden from list" when rows are hidden; false (text left) otherwise.
     bool showHiddenCount();
     // What a late lookup answer does to a row: hidden as its status now says, cells refilled.
