@@ -85,7 +85,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     MailBox *box = MailBox::self();
     connect(box, &MailBox::sigListEnded, this,
             [this](const DataAccount &account, const QStringList &uids, bool timed) {
-                wait([this, a = shared(account), uids, timed] { slotListEnded(*a, uids, timed); });
+                wait([this, a = shared(account), uids, timed] { slotListEnded(*a, uids, timed); }, true);
             });
     connect(box, &MailBox::sigProgress, this,
             [this](const DataAccount &account, const QString &text, int total, int done) {
@@ -144,8 +144,8 @@ void VLMailLister::arrive(std::function<void()> step) {
     wait(std::move(step));
 }
 
-void VLMailLister::wait(std::function<void()> step) {
-    m_arrivals.push_back(std::move(step));
+void VLMailLister::wait(std::function<void()> step, bool alone) {
+    m_arrivals.push_back({std::move(step), alone});
     if (!m_sliceTimer.isActive() && !m_taking)
         m_sliceTimer.start();
 }
@@ -156,12 +156,18 @@ void VLMailLister::takeSlice() {
     m_taking = true;
     QElapsedTimer clock;
     clock.start();
+    bool ran = false;
+    bool alone = false;
     do {
+        if (ran && m_arrivals.front().alone)
+            break;
         // Off the queue before it runs: what the handler sets off arrives behind the rest.
-        const std::function<void()> step = std::move(m_arrivals.front());
+        const Arrival arrival = std::move(m_arrivals.front());
         m_arrivals.pop_front();
-        step();
-    } while (!m_arrivals.empty() && clock.elapsed() < m_sliceMs);
+        alone = arrival.alone;
+        arrival.step();
+        ran = true;
+    } while (!alone && !m_arrivals.empty() && clock.elapsed() < m_sliceMs);
     m_taking = false;
     if (!m_arrivals.empty())
         m_sliceTimer.start();
@@ -174,7 +180,7 @@ void VLMailLister::takeAll() {
     m_sliceTimer.stop();
     m_taking = true;
     while (!m_arrivals.empty()) {
-        const std::function<void()> step = std::move(m_arrivals.front());
+        const std::function<void()> step = std::move(m_arrivals.front().step);
         m_arrivals.pop_front();
         step();
     }

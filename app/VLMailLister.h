@@ -146,7 +146,9 @@ private:
     void arrive(std::function<void()> step);
     // The same, always from the event loop: a message to scan, the end of a list (the read
     // that brought them goes on at once).
-    void wait(std::function<void()> step);
+    // alone: the step's own work is in proportion to the mailbox (the end of a list), and it
+    // takes a slice of its own rather than adding to one already long.
+    void wait(std::function<void()> step, bool alone = false);
     // Takes in arrivals for one slice, then leaves the rest to the event loop.
     void takeSlice();
     // Takes in every arrival now: for what must see the list as the servers gave it.
@@ -169,7 +171,11 @@ private:
     bool m_processing = false;
     QString m_queueText;
 
-    std::deque<std::function<void()>> m_arrivals;
+    struct Arrival {
+        std::function<void()> step;
+        bool alone = false; // a step with work in proportion to the mailbox: a slice of its own
+    };
+    std::deque<Arrival> m_arrivals;
     QTimer m_sliceTimer;
     int m_sliceMs = kSliceMs;
     // An arrival is being handled: arrivals taken in now would overtake it.

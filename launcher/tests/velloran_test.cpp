@@ -323,12 +323,14 @@ TEST_F(VelloranProgram, ASeededAccountIsCheckedAtStartAndListsItsRows) {
     ASSERT_FALSE(main.id.isEmpty()) << run.err().toStdString();
     const QString listed = QStringLiteral("VLMailLister::slotMessageData: Home: 6 messages");
     ASSERT_TRUE(run.waitFor(listed, 30000)) << run.err().toStdString();
-    // The rows are in once the check has ended: the queue goes idle after the list.
+    // The rows are in once the list has ended, and the check is over once the queue is idle
+    // again; the window hears the latter from the queue at once, while the list's end may
+    // still wait for its turn, so either may be said first.
     ASSERT_TRUE(vltest::waitUntil(
         [&] {
             const QString err = run.err();
-            return err.indexOf(QLatin1String("VLMainWindow::slotMailBoxBusy: busy=0"), err.indexOf(listed)) >=
-                   0;
+            return err.indexOf(QLatin1String("VLMainWindow::slotMailBoxBusy: busy=0"),
+                               err.lastIndexOf(QLatin1String("VLMainWindow::slotMailBoxBusy: busy=1"))) >= 0;
         },
         30000))
         << run.err().toStdString();
