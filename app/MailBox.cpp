@@ -339,7 +339,7 @@ void MailBox::slotMessageList() {
     if (!head.whole.uids.isEmpty() && head.whole.keep) {
         QSet<QString> listed;
         listed.reserve(client->messageCount());
-        for (const DataEmailMessage &m : std::as_const(client->messageList()))
+        for (const ListedMessage &m : client->messageList())
             listed.insert(m.uid);
         const QSet<QString> ids(head.ids.cbegin(), head.ids.cend());
         for (const QString &uid : head.whole.uids)
@@ -431,12 +431,12 @@ void MailBox::slotMessageData() {
         return;
     MailSocket *const client = m_client;
     const MailBoxRequest &head = m_queue.first();
-    const QString name = head.account.name();
-    DataEmailList list = client->messageList();
-    for (DataEmailMessage &message : list)
-        message.account = name;
+    QStringList uids;
+    uids.reserve(client->messageCount());
+    for (const ListedMessage &m : client->messageList())
+        uids.append(m.uid);
     const bool timed = head.timed;
-    Q_EMIT sigMessageData(DataAccount(head.account), list, timed);
+    Q_EMIT sigListEnded(DataAccount(head.account), uids, timed);
     if (m_client == client)
         client->closeSocket(false);
 }

@@ -83,8 +83,9 @@ Q_SIGNALS:
     void sigLoggedIn(const DataAccount &account, bool isDelete);
     void sigProgress(const DataAccount &account, const QString &text, int total, int done);
     void sigMessageList(const DataAccount &account);
-    // The end of an account's listing: list holds every message its server listed.
-    void sigMessageData(const DataAccount &account, const DataEmailList &list, bool timed);
+    // The end of an account's listing: uids names every message its server listed, in the
+    // server's order (the messages themselves came one by one before).
+    void sigListEnded(const DataAccount &account, const QStringList &uids, bool timed);
     // One message of an account's listing, as it arrives.
     void sigMessageData(const DataAccount &account, const DataEmailMessage &message, bool timed);
     void sigDeleted(const DataAccount &account, const QString &uid);

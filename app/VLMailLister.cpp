@@ -83,9 +83,9 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     // wait to be scanned: the end of a list, an idle queue or a deletion must find the rows
     // of every message that came before it.
     MailBox *box = MailBox::self();
-    connect(box, qOverload<const DataAccount &, const DataEmailList &, bool>(&MailBox::sigMessageData), this,
-            [this](const DataAccount &account, const DataEmailList &list, bool timed) {
-                wait([this, a = shared(account), list, timed] { slotMessageData(*a, list, timed); });
+    connect(box, &MailBox::sigListEnded, this,
+            [this](const DataAccount &account, const QStringList &uids, bool timed) {
+                wait([this, a = shared(account), uids, timed] { slotListEnded(*a, uids, timed); }, true);
             });
     connect(box, &MailBox::sigProgress, this,
             [this](const DataAccount &account, const QString &text, int total, int done) {
@@ -144,8 +144,8 @@ void VLMailLister::arrive(std::function<void()> step) {
     wait(std::move(step));
 }
 
-void VLMailLister::wait(std::function<void()> step) {
-    m_arrivals.push_back(std::move(step));
+void VLMailLister::wait(std::function<void()> step, bool alone) {
+    m_arrivals.push_back({std::move(step), alone});
     if (!m_sliceTimer.isActive() && !m_taking)
         m_sliceTimer.start();
 }
@@ -156,12 +156,18 @@ void VLMailLister::takeSlice() {
     m_taking = true;
     QElapsedTimer clock;
     clock.start();
+    bool ran = false;
+    bool alone = false;
     do {
+        if (ran && m_arrivals.front().alone)
+            break;
         // Off the queue before it runs: what the handler sets off arrives behind the rest.
-        const std::function<void()> step = std::move(m_arrivals.front());
+        const Arrival arrival = std::move(m_arrivals.front());
         m_arrivals.pop_front();
-        step();
-    } while (!m_arrivals.empty() && clock.elapsed() < m_sliceMs);
+        alone = arrival.alone;
+        arrival.step();
+        ran = true;
+    } while (!alone && !m_arrivals.empty() && clock.elapsed() < m_sliceMs);
     m_taking = false;
     if (!m_arrivals.empty())
         m_sliceTimer.start();
@@ -174,7 +180,7 @@ void VLMailLister::takeAll() {
     m_sliceTimer.stop();
     m_taking = true;
     while (!m_arrivals.empty()) {
-        const std::function<void()> step = std::move(m_arrivals.front());
+        const std::function<void()> step = std::move(m_arrivals.front().step);
         m_arrivals.pop_front();
         step();
     }
@@ -222,17 +228,30 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailMe
 }
 
 void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailList &list, bool timed) {
-    const QString name = account.name();
-    std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %d messages: timed=%d\n", qPrintable(name),
-                 int(list.size()), int(timed));
-    VLScanner::self().finish();
-
-    // One pass over the rows: which of the account's rows left the server, and whether the
-    // list brought new ones.
     QSet<QString> listed;
     listed.reserve(list.size());
     for (const DataEmailMessage &m : list)
         listed.insert(m.unique());
+    endList(account, listed, timed);
+}
+
+void VLMailLister::slotListEnded(const DataAccount &account, const QStringList &uids, bool timed) {
+    const QString prefix = account.name() + QLatin1Char('_');
+    QSet<QString> listed;
+    listed.reserve(uids.size());
+    for (const QString &uid : uids)
+        listed.insert(prefix + uid);
+    endList(account, listed, timed);
+}
+
+void VLMailLister::endList(const DataAccount &account, const QSet<QString> &listed, bool timed) {
+    const QString name = account.name();
+    std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %d messages: timed=%d\n", qPrintable(name),
+                 int(listed.size()), int(timed));
+    VLScanner::self().finish();
+
+    // One pass over the rows: which of the account's rows left the server, and whether the
+    // list brought new ones.
     QList<int> gone;
     QStringList goneUids;
     bool any = false;
@@ -267,7 +286,7 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailLi
                  int(m_autoDeletion->tmBusy()), int(m_autoDeletion->rblBusy()));
 
     if (!showHiddenCount())
-        m_text->setText(list.isEmpty() ? QStringLiteral("%1: Mailbox is empty").arg(name) : QString());
+        m_text->setText(listed.isEmpty() ? QStringLiteral("%1: Mailbox is empty").arg(name) : QString());
     // After the text: a deletion that starts now says so itself.
     m_autoDeletion->runWhenIdle();
     Q_EMIT sigNewMail(any, timed);

@@ -87,6 +87,8 @@ Q_SIGNALS:
 public Q_SLOTS:
     // The end of an account's listing: list holds every message its server listed.
     void slotMessageData(const DataAccount &account, const DataEmailList &list, bool timed);
+    // The same end named by the messages' unique ids on the server, as the queue gives it.
+    void slotListEnded(const DataAccount &account, const QStringList &uids, bool timed);
     // One message of a listing, as it arrives.
     void slotMessageData(const DataAccount &account, const DataEmailMessage &message, bool timed);
     void slotProgress(const DataAccount &account, const QString &text, int total, int done);
@@ -124,6 +126,8 @@ public Q_SLOTS:
     void slotClearMessageList();
 
 private:
+    // listed: the unique() of every message the server listed.
+    void endList(const DataAccount &account, const QSet<QString> &listed, bool timed);
     // Shows "%1 emails hidden from list" when rows are hidden; false (text left) otherwise.
     bool showHiddenCount();
     // What a late lookup answer does to a row: hidden as its status now says, cells refilled.
@@ -142,7 +146,9 @@ private:
     void arrive(std::function<void()> step);
     // The same, always from the event loop: a message to scan, the end of a list (the read
     // that brought them goes on at once).
-    void wait(std::function<void()> step);
+    // alone: the step's own work is in proportion to the mailbox (the end of a list), and it
+    // takes a slice of its own rather than adding to one already long.
+    void wait(std::function<void()> step, bool alone = false);
     // Takes in arrivals for one slice, then leaves the rest to the event loop.
     void takeSlice();
     // Takes in every arrival now: for what must see the list as the servers gave it.
@@ -165,7 +171,11 @@ private:
     bool m_processing = false;
     QString m_queueText;
 
-    std::deque<std::function<void()>> m_arrivals;
+    struct Arrival {
+        std::function<void()> step;
+        bool alone = false; // a step with work in proportion to the mailbox: a slice of its own
+    };
+    std::deque<Arrival> m_arrivals;
     QTimer m_sliceTimer;
     int m_sliceMs = kSliceMs;
     // An arrival is being handled: arrivals taken in now would overtake it.

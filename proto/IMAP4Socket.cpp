@@ -613,7 +613,7 @@ void IMAP4Socket::listResponse(const IMAP4Response &r) {
                 m_listedDeleted.append(uid);
                 // Where the end of a session removes every flagged message, the user must
                 // see this one marked; with UID EXPUNGE it goes only when asked for.
-                messageList().last().flaggedDeleted = !m_uidPlus;
+                setLastFlaggedDeleted(!m_uidPlus);
             }
         }
         setTimeout(kLineSeconds * 1000, {});

@@ -6,9 +6,7 @@
 MailSocket::MailSocket(QObject *parent) : SOSSLSocket(parent) {}
 
 void MailSocket::appendMessage(const QString &uid, qint64 size) {
-    DataEmailMessage &message = m_messages.emplaceBack();
-    message.uid = uid;
-    message.listedSize = size;
+    m_messages.append(ListedMessage{uid, size, false});
 }
 
 void MailSocket::loadEmail(int index, const SODataArray &raw, bool complete) {
@@ -17,7 +15,11 @@ void MailSocket::loadEmail(int index, const SODataArray &raw, bool complete) {
     // The parsed message goes to the owner and is not kept: the list names the messages on
     // the server, and a whole mailbox of texts held here for the session would cost memory
     // (and time) in proportion to the mailbox.
-    DataEmailMessage message = m_messages.at(index);
+    const ListedMessage &listed = m_messages.at(index);
+    DataEmailMessage message;
+    message.uid = listed.uid;
+    message.listedSize = listed.listedSize;
+    message.flaggedDeleted = listed.flaggedDeleted;
     message.loadEmail(raw);
     message.complete = complete;
     Q_EMIT sigMessageData(message);

@@ -14,6 +14,15 @@
 
 #include <functional>
 
+// A message as the server's listing names it. Only what the listing gives is kept for the
+// session: a whole parsed record per message would cost time and memory in proportion to
+// the mailbox before the first text arrives.
+struct ListedMessage {
+    QString uid;                 // identity of the message on its server
+    qint64 listedSize = -1;      // size in bytes on the server, -1 when the listing gave none
+    bool flaggedDeleted = false; // left flagged for deletion by an earlier session
+};
+
 class MailSocket : public SOSSLSocket {
     Q_OBJECT
 public:
@@ -33,7 +42,7 @@ public:
     // listed, one too large to keep); then sigWholeDone(). Nothing is kept here.
     virtual void fetchWhole(const QStringList &uids);
 
-    [[nodiscard]] QList<DataEmailMessage> &messageList() { return m_messages; }
+    [[nodiscard]] const QList<ListedMessage> &messageList() const { return m_messages; }
     [[nodiscard]] int messageCount() const { return int(m_messages.size()); }
 
     // A reported error ends the conversation: the link is dropped and no timer is left to
@@ -60,6 +69,8 @@ protected:
     // A listed message: its unique id and its size in bytes on the server, -1 when the
     // listing gave none.
     void appendMessage(const QString &uid, qint64 size = -1);
+    // The last listed message was left flagged for deletion.
+    void setLastFlaggedDeleted(bool flagged) { m_messages.last().flaggedDeleted = flagged; }
     // Parses raw into a copy of the record at index and hands it on with
     // sigMessageData(record); the list keeps the record as it was listed (its unique id).
     // complete: raw is the whole message, not only the part a listing asks for.
@@ -104,6 +115,6 @@ protected:
     static constexpr int kMaxExtraLines = 10000;
 
 private:
-    QList<DataEmailMessage> m_messages;
+    QList<ListedMessage> m_messages;
     bool m_ended = false;
 };

@@ -158,7 +158,7 @@ void POP3Socket::deleteMessage(const QString &uid) {
         setError(QStringLiteral("Request to delete message during command"), true);
         return;
     }
-    const QList<DataEmailMessage> &list = messageList();
+    const QList<ListedMessage> &list = messageList();
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).uid != uid)
             continue;

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -408,6 +409,30 @@ TEST_F(MailLister, ProgressIsShownAtMostTenTimesASecondAndItsEndAtOnce) {
     QTest::qWait(3 * VLMailLister::kProgressIntervalMs);
     EXPECT_EQ(progressText(), u"Home: Mailbox is empty"_s);
     EXPECT_EQ(bar->value(), 2000);
+}
+
+TEST_F(MailLister, TheEndOfAListWaitsForASliceOfItsOwn) {
+    // However long a slice may run, the end of a list (work over every row) is not added to
+    // one that already took in messages: the window gets a turn in between.
+    lister->setSliceMs(60000);
+    const QStringList uids{u"a"_s, u"b"_s, u"c"_s};
+    bool ended = false;
+    bool turnBeforeEnd = false;
+    QObject::connect(lister.get(), &VLMailLister::sigNewMail, lister.get(), [&] { ended = true; });
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        if (!ended && table()->numVirtualRows() == int(uids.size()))
+            turnBeforeEnd = true;
+    });
+    tick.start();
+    for (const QString &uid : uids)
+        Q_EMIT MailBox::self()->sigMessageData(home, mail(home.name(), uid), false);
+    Q_EMIT MailBox::self()->sigListEnded(home, uids, false);
+    QTRY_VERIFY(ended);
+    EXPECT_TRUE(turnBeforeEnd);
+    EXPECT_EQ(lister->pendingArrivals(), 0);
+    EXPECT_EQ(table()->numVirtualRows(), int(uids.size()));
 }
 
 // ---------------------------------------------------------------- deletion reports, rescans

@@ -87,8 +87,8 @@ public:
                 [this](const DataAccount &a, const QString &text, int total, int done) {
                     add(u"progress %1: %2 (%3,%4)"_s.arg(a.name(), text).arg(total).arg(done));
                 });
-        connect(box, qOverload<const DataAccount &, const DataEmailList &, bool>(&MailBox::sigMessageData),
-                this, [this](const DataAccount &a, const DataEmailList &list, bool timed) {
+        connect(box, &MailBox::sigListEnded, this,
+                [this](const DataAccount &a, const QStringList &list, bool timed) {
                     add(u"list %1 %2 timed=%3"_s.arg(a.name()).arg(list.size()).arg(int(timed)));
                 });
         connect(box, &MailBox::sigLoginRefused, this, [this](const DataAccount &a, const QString &reason) {

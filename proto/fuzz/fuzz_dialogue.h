@@ -77,7 +77,7 @@ play(const uint8_t *data, size_t size,
     QObject::connect(c, &MailSocket::sigMessageList, &loop, [&] {
         if (!deleting)
             return;
-        for (const DataEmailMessage &m : c->messageList())
+        for (const ListedMessage &m : c->messageList())
             toDelete.append(m.uid);
         toDelete.append(QStringLiteral("not-listed"));
         if (wholeFirst)

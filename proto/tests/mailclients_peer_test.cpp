@@ -448,7 +448,7 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
             // In the list and in every message handed on.
             QList<qint64> listed;
             QHash<QString, qint64> byUid;
-            for (const DataEmailMessage &m : client->messageList()) {
+            for (const ListedMessage &m : client->messageList()) {
                 listed.append(m.listedSize);
                 byUid.insert(m.uid, m.listedSize);
             }
