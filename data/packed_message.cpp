@@ -1,5 +1,7 @@
 #include "packed_message.h"
 
+#include <malloc.h>
+
 namespace {
 
 // Equal texts share one buffer: a decoded sender or subject is mostly the undecoded one, and
@@ -28,6 +30,10 @@ PackedMessage::PackedMessage(const DataEmailMessage &message)
         // zlib's fastest level: a row is made for every listed message, and the stronger
         // levels save only some 4 % more at half again the time (bench: vl_row_memory).
         m_packed = qCompress(message.raw, 1);
+}
+
+void PackedMessage::keepHeapForPacking() {
+    (void)mallopt(M_TOP_PAD, 4 << 20);
 }
 
 void PackedMessage::restoreKept(DataEmailMessage &message) const {

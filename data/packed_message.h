@@ -18,6 +18,11 @@ public:
     PackedMessage() = default;
     explicit PackedMessage(const DataEmailMessage &message);
 
+    // Packing a row takes and frees some 300 KB of zlib working memory. Left at the top of
+    // the heap, that memory goes back to the system after every row and is asked for again
+    // by the next; a program that lists mail keeps a few megabytes of top pad instead.
+    static void keepHeapForPacking();
+
     // The whole record: everything loaded again from the bytes, then the kept fields and
     // what its client set. A message made field by field, with no bytes to load, comes back
     // as it was given.

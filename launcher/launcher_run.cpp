@@ -8,6 +8,7 @@
 #include "app/vl_file_cache.h"
 #include "app/vl_history.h"
 #include "app/vl_seen_email_list.h"
+#include "data/packed_message.h"
 #include "data/store.h"
 #include "data/store_account_list.h"
 #include "data/store_list_filters.h"
@@ -87,6 +88,7 @@ void launcherSaveAll() {
 int launcherMain(int argc, char **argv, const VLWindowOpener &openWindows) {
     if (!launcherDisplayUsable(argc, argv))
         return 2;
+    PackedMessage::keepHeapForPacking();
     VLSingleApplication app(argc, argv);
     if (app.isRunning())
         return alreadyRunning();

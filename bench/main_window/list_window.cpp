@@ -14,6 +14,7 @@
 #include "app/VLMailLister.h"
 #include "app/VLMailTable.h"
 #include "app/VLMainWindow.h"
+#include "data/packed_message.h"
 #include "data/store.h"
 #include "data/store_account_list.h"
 
@@ -79,6 +80,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD\n", argv[0]);
         return 2;
     }
+    // As the program itself does.
+    PackedMessage::keepHeapForPacking();
     const vlbench::WindowEnvironment environment;
     TimedApplication app(argc, argv);
     std::FILE *quiet = std::freopen("/dev/null", "w", stderr);
