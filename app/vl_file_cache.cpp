@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,8 +45,8 @@ StatTimes statTimes(const QFileInfo &info) {
     if (::statx(AT_FDCWD, local.constData(), AT_SYMLINK_NOFOLLOW,
                 STATX_BTIME | STATX_CTIME | STATX_MTIME | STATX_SIZE, &stx) != 0)
         return {info.lastModified().toMSecsSinceEpoch() * 1000000, stampOf(info), info.size()};
-    const qint64 born =
-        (stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0 ? stx.stx_btime.tv_sec : stx.stx_ctime.tv_sec;
+    const qint64 born = (stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0 ? stx.stx_btime.tv_sec
+                                                                                  : stx.stx_ctime.tv_sec;
     return {qint64(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec,
             born > 0 ? static_cast<unsigned long>(born) : 0, qint64(stx.stx_size)};
 }
@@ -114,8 +114,9 @@ VLFileCache::VLFileCache() : m_folder(Store::dataDir() + QStringLiteral("cache")
     listed.reserve(size_t(files.size()));
     for (const QFileInfo &info : files) {
         const StatTimes times = statTimes(info);
-        listed.push_back({times.modified, info.fileName(),
-                          VLFileCacheEntry(info.filePath(), times.stamp, static_cast<unsigned long>(times.size))});
+        listed.push_back(
+            {times.modified, info.fileName(),
+             VLFileCacheEntry(info.filePath(), times.stamp, static_cast<unsigned long>(times.size))});
     }
     // Equal times in a fixed order, by name from the last, as the folder was always read.
     std::sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) {
