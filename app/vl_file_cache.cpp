@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,26 @@ unsigned long stampOf(const QFileInfo &info) {
         when = info.metadataChangeTime();
     const qint64 secs = when.isValid() ? when.toSecsSinceEpoch() : 0;
     return secs > 0 ? static_cast<unsigned long>(secs) : 0;
+}
+
+struct StatTimes {
+    qint64 modified; // nanoseconds since 1970
+    unsigned long stamp;
+    qint64 size;
+};
+
+// The file's times read straight from the file system, in UTC; from the QFileInfo when the
+// file went away since it was listed.
+StatTimes statTimes(const QFileInfo &info) {
+    struct statx stx;
+    const QByteArray local = QFile::encodeName(info.filePath());
+    if (::statx(AT_FDCWD, local.constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_BTIME | STATX_CTIME | STATX_MTIME | STATX_SIZE, &stx) != 0)
+        return {info.lastModified().toMSecsSinceEpoch() * 1000000, stampOf(info), info.size()};
+    const qint64 born = (stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0 ? stx.stx_btime.tv_sec
+                                                                                  : stx.stx_ctime.tv_sec;
+    return {qint64(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec,
+            born > 0 ? static_cast<unsigned long>(born) : 0, qint64(stx.stx_size)};
 }
 
 // The name mkostemp gives a copy being written: ".vlcache-" and six letters or digits. A file
@@ -79,12 +100,34 @@ VLFileCache::VLFileCache() : m_folder(Store::dataDir() + QStringLiteral("cache")
         return;
     removeLeftovers();
     // Hidden names too: a Message-ID may begin with a dot, and its file must still be trimmed.
-    const QFileInfoList files = QDir(m_folder).entryInfoList(
-        {QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+    const QFileInfoList files =
+        QDir(m_folder).entryInfoList({QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    // Oldest first by the true time of the last change, each key read once: a folder of
+    // thousands of copies is sorted without a time-zone conversion per comparison, and the
+    // clock going back an hour in autumn does not reorder it.
+    struct Listed {
+        qint64 modified; // nanoseconds since 1970
+        QString name;
+        VLFileCacheEntry entry;
+    };
+    std::vector<Listed> listed;
+    listed.reserve(size_t(files.size()));
     for (const QFileInfo &info : files) {
-        m_list.append(
-            VLFileCacheEntry(info.filePath(), stampOf(info), static_cast<unsigned long>(info.size())));
-        m_total += static_cast<unsigned long>(info.size());
+        const StatTimes times = statTimes(info);
+        listed.push_back(
+            {times.modified, info.fileName(),
+             VLFileCacheEntry(info.filePath(), times.stamp, static_cast<unsigned long>(times.size))});
+    }
+    // Equal times in a fixed order, by name from the last, as the folder was always read.
+    std::sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) {
+        if (a.modified != b.modified)
+            return a.modified < b.modified;
+        return a.name > b.name;
+    });
+    m_list.reserve(qsizetype(listed.size()));
+    for (Listed &file : listed) {
+        m_total += file.entry.size();
+        m_list.append(std::move(file.entry));
     }
 }
 

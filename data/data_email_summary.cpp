@@ -67,6 +67,19 @@ QString percentDecode(QByteArrayView field) {
     return QString::fromUtf8(bytes);
 }
 
+// The header value's encoded words decoded. A value with none, all of it Latin-1, reads as
+// itself: the decoded text shares it, sparing two copies for most lines of a long log.
+QString decodedHeader(const QString &value) {
+    if (!value.contains(u"=?")) {
+        bool latin1 = true;
+        for (const QChar c : value)
+            latin1 = latin1 && c.unicode() <= 0xff;
+        if (latin1)
+            return value;
+    }
+    return getEncodedText(value.toLatin1());
+}
+
 // Cuts an encoded field to at most max bytes, never inside an escape and never inside
 // the UTF-8 sequence of one character.
 QByteArray cutEncoded(const QByteArray &field, qsizetype max) {
@@ -224,8 +237,8 @@ bool DataEmailSummary::load(QIODevice &file) {
         std::fprintf(stderr, "DataEmailSummary::load: bad magic value: %08lx\n", magic);
         return false;
     }
-    encSubject = getEncodedText(subject.toLatin1());
-    encFrom = getEncodedText(from.toLatin1());
+    encSubject = decodedHeader(subject);
+    encFrom = decodedHeader(from);
     return true;
 }
 

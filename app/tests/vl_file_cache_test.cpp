@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -160,6 +161,32 @@ TEST(VLFileCache, TrimmingDeletesTheOldestFirstHiddenNamesIncluded) {
     EXPECT_TRUE(cache->allFiles().isEmpty());
     EXPECT_EQ(namesIn(cache->folder()), (QStringList{u"a folder"_s, u"link"_s}))
         << "only files are the cache's";
+}
+
+TEST(VLFileCache, StartUpOrderIsByTrueTimeAcrossTheAutumnClockChange) {
+    // Where the clock goes back an hour, a copy made later reads an earlier wall-clock time:
+    // 02:30 summer time (00:30 UTC) comes before 02:10 winter time (01:10 UTC).
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    DataFolder folder;
+    plant(folder, u"summer@x"_s, "1", 1792888200);
+    plant(folder, u"winter@x"_s, "22", 1792890600);
+    // Equal times keep one order from start to start.
+    plant(folder, u"tie-a@x"_s, "3", 1792880000);
+    plant(folder, u"tie-b@x"_s, "4", 1792880000);
+
+    VLFileCache *cache = VLFileCache::self();
+    EXPECT_EQ(cache->allFiles(),
+              (QStringList{folder.file(u"cache/tie-b@x"_s), folder.file(u"cache/tie-a@x"_s),
+                           folder.file(u"cache/summer@x"_s), folder.file(u"cache/winter@x"_s)}));
+    cache->trimToSize(2);
+    EXPECT_EQ(cache->allFiles(), QStringList{folder.file(u"cache/winter@x"_s)});
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    ::tzset();
 }
 
 TEST(VLFileCache, AnOpenFolderIsNarrowedAndHalfWrittenCopiesGoAtStart) {

@@ -226,6 +226,33 @@ TEST(DataEmailSummary, HostileTextsRoundTrip) {
     EXPECT_EQ(back[4].encSubject, QString::fromUtf8("café & more"));
 }
 
+TEST(DataEmailSummary, DecodedTextsFollowTheStoredOnesOnReading) {
+    // The stored text is taken as Latin-1 bytes and its encoded words decoded, as the
+    // header it came from was.
+    const struct {
+        const char *stored; // UTF-8
+        const char *decoded;
+    } cases[] = {
+        {"plain subject", "plain subject"},
+        {"caf\u00e9 \u00ff", "caf\u00e9 \u00ff"},
+        {"=?utf-8?q?caf=C3=A9?= and =?iso-8859-1?b?6Q==?=", "caf\u00e9 and \u00e9"},
+        {"=?utf-8?q?never closed", "=?utf-8?q?never closed"},
+        {"Gr\u00fc\u00dfe \u20ac \u65e5", "Gr\u00fc\u00dfe ? ?"},
+        {"\u20ac =?utf-8?q?x?=", "? x"},
+        {"", ""},
+    };
+    QList<DataEmailSummary> records;
+    for (const auto &c : cases)
+        records << summary(u"u"_s, QString::fromUtf8(c.stored), QString::fromUtf8(c.stored), u"s"_s, u"t"_s,
+                           u"i"_s);
+    const QList<DataEmailSummary> back = readAll(linesOf(records));
+    ASSERT_EQ(back.size(), records.size());
+    for (qsizetype i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].encSubject, QString::fromUtf8(cases[i].decoded)) << cases[i].stored;
+        EXPECT_EQ(back[i].encFrom, QString::fromUtf8(cases[i].decoded)) << cases[i].stored;
+    }
+}
+
 TEST(DataEmailSummary, OverLongTextsAreCutToFitTheLine) {
     const QString e = QString::fromUtf8("\u00e9"); // 6 bytes once encoded
     const QString longSubject = QString(e).repeated(20000);
