@@ -96,8 +96,12 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
             this, [this](const DataAccount &account, const DataEmailMessage &message, bool timed) {
                 wait([this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
             });
-    connect(box, &MailBox::sigBusy, this,
-            [this](bool busy) { arrive([this, busy] { slotMailBoxBusy(busy); }); });
+    connect(box, &MailBox::sigBusy, this, [this](bool busy) {
+        arrive([this, busy] {
+            slotMailBoxBusy(busy);
+            Q_EMIT sigQueueBusy(busy);
+        });
+    });
     connect(box, &MailBox::sigConnecting, this, [this](const DataAccount &account, bool toDelete) {
         arrive([this, a = shared(account), toDelete] { slotConnecting(*a, toDelete); });
     });

@@ -81,6 +81,9 @@ public:
 
 Q_SIGNALS:
     void sigNewMail(bool any, bool timed);
+    // The queue's busy reports, passed on in their turn after the rows that came before them,
+    // so that whoever acts on an idle queue finds the list complete.
+    void sigQueueBusy(bool busy);
     void sigCurrentMsg(const DataEmailMessage &message);
     void sigNoMessage();
 

@@ -120,7 +120,7 @@ VLMainWindow::VLMainWindow()
     connect(&m_summaryTimer, &QTimer::timeout, this, &VLMainWindow::slotSendSummary);
     connect(&m_checkTimer, &QTimer::timeout, this, &VLMainWindow::slotCheckMailTimed);
     MailBox *box = MailBox::self();
-    connect(box, &MailBox::sigBusy, this, &VLMainWindow::slotMailBoxBusy);
+    connect(m_lister, &VLMailLister::sigQueueBusy, this, &VLMainWindow::slotMailBoxBusy);
     connect(box, &MailBox::sigError, this, &VLMainWindow::slotMailBoxError);
     connect(box, &MailBox::sigLoginRefused, this, &VLMainWindow::slotLoginRefused);
     connect(box, &MailBox::sigSinceTimeout, m_lister, &VLMailLister::slotSinceTimeout);
