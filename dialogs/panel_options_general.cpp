@@ -34,7 +34,7 @@ PanelOptionsGeneral::PanelOptionsGeneral(QWidget *parent, const char *name) : QW
 
     m_launchAfterProcess =
         newCheckBox(QStringLiteral("&Launch email application after processing"), "launchAfterProcess", this);
-    m_specifyClient = new QPushButton(QStringLiteral("S&pecify"), this);
+    m_specifyClient = new QPushButton(QStringLiteral("Spe&cify"), this);
     m_specifyClient->setObjectName(QStringLiteral("specify_client"));
     m_minimiseAfterProcess =
         newCheckBox(QStringLiteral("&Minimize Velloran after processing"), "minimiseAfterProcess", this);
@@ -45,7 +45,7 @@ PanelOptionsGeneral::PanelOptionsGeneral(QWidget *parent, const char *name) : QW
     m_newMailSound->addItem(QString());
     for (const QString &file : soundList())
         m_newMailSound->addItem(file.left(file.size() - 4));
-    m_displaySplash = newCheckBox(QStringLiteral("&Check to display splash screen"), "displaySplash", this);
+    m_displaySplash = newCheckBox(QStringLiteral("Check to display s&plash screen"), "displaySplash", this);
     m_checkPeriodically =
         newCheckBox(QStringLiteral("Perform default mail checks &every"), "checkPeriodically", this);
     m_checkInterval = new QSpinBox(this);

@@ -13,6 +13,7 @@
 #include "options_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -124,6 +125,26 @@ TEST(OptionsWindows, TabMnemonicsRaiseTheirPages) {
             2000))
             << page;
     }
+}
+
+// Alt+C on the general page is the mail program's "Specify", nothing else: the splash screen
+// box keeps its tick.
+TEST(OptionsWindows, AltCOpensTheMailProgramChooser) {
+    RecordingSoundPlayer player(true);
+    DialogOptions dialog(nullptr, "options");
+    dialog.load(DataOptions());
+    ASSERT_TRUE(vltest::activate(&dialog));
+    auto *splash = at<QCheckBox>(dialog.panel(), QStringLiteral("general/displaySplash"));
+    const bool splashBefore = splash->isChecked();
+    bool opened = false;
+    vltest::whenModal(QStringLiteral("client"), [&](QWidget *w) {
+        opened = true;
+        static_cast<QDialog *>(w)->reject();
+    });
+    vltest::pressMnemonic(&dialog, QLatin1Char('c'));
+    // A button's Alt key shows the press before it clicks.
+    EXPECT_TRUE(vltest::waitUntil([&] { return opened; }, 3000));
+    EXPECT_EQ(splash->isChecked(), splashBefore);
 }
 
 TEST(OptionsWindows, ColumnTickedAndMovedFromTheKeyboard) {
