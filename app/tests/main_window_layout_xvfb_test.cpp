@@ -14,9 +14,9 @@
 #include "data/vl_settings.h"
 
 #include "GuiHelpers.h"
+#include "WindowManager.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
@@ -24,10 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Xlib after Qt: its macros clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -38,49 +34,9 @@ const apptest::DataFolder &folder() {
     return f;
 }
 
-// True once a window manager has announced itself on the display's root window.
-bool windowManagerRunning() {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                          &type, &format, &items, &after, &data) == Success &&
-                       items == 1;
-    if (data)
-        XFree(data);
-    XCloseDisplay(display);
-    return found;
-}
-
 // One openbox on the test's display for the whole binary, stopped with it.
-class WindowManager {
-public:
-    WindowManager() {
-        m_process.setProgram(u"openbox"_s);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        running = m_process.waitForStarted(10000) && vltest::waitUntil(windowManagerRunning, 20000);
-    }
-    ~WindowManager() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool running = false;
-
-private:
-    QProcess m_process;
-};
-
-WindowManager &windowManager() {
-    static WindowManager wm;
+vltest::WindowManager &windowManager() {
+    static vltest::WindowManager wm;
     return wm;
 }
 
@@ -130,7 +86,7 @@ class MainWindowLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         folder();
-        ASSERT_TRUE(windowManager().running) << "openbox did not start";
+        ASSERT_TRUE(windowManager().running()) << "openbox did not start";
         StoreAccountList::accounts()->accountList.clear();
         DataOptions &options = *StoreOptions::options();
         options.general.checkOnStartup = false;
