@@ -98,7 +98,9 @@ SOHelpChooser::SOHelpChooser(QWidget *parent, SOHelpViewer *viewer, SOHelpBrowse
     grid->addWidget(m_results, 5, 0, 1, 2);
     m_tabs->addTab(m_searchPage, QStringLiteral("Se&arch"));
 
-    setTabOrder(m_tabs, m_contents);
+    // The tab bar is first by being made first. Ordering the tab widget itself, whose focus
+    // goes to its bar, would close these fields into a ring of their own, cut off from the
+    // page and the rest of the window.
     setTabOrder(m_contents, m_find);
     setTabOrder(m_find, m_index);
     setTabOrder(m_index, m_searchField);

@@ -8,6 +8,7 @@
 
 #include "GuiHelpers.h"
 #include "TempDir.h"
+#include "WindowManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -118,11 +121,13 @@ TEST(HelpProgram, WithoutListenerItRunsAlone) {
     EXPECT_EQ(program.process.state(), QProcess::Running);
 }
 
-// The whole viewer from the keyboard alone, on the real help book: it opens on the first
-// page with the contents list focused; each tab's Alt key opens it with its field focused;
-// typing finds index entries and search results; and Tab leads from the page, past its
-// links, back to the lists.
+// The whole viewer from the keyboard alone, on the real help book and on a desktop with a
+// window manager: it opens on the first page with the contents list focused; each tab's Alt
+// key opens it with its field focused; typing finds index entries and search results; and
+// Tab leads from the lists into the page and, past its links, back to the lists.
 TEST(HelpProgram, KeyboardOnlyWalkThroughTheTabs) {
+    vltest::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.running()) << "openbox did not start";
     const QString book = QStringLiteral(VL_SOURCE_DIR "/share/help/");
     vlHelpDir = book;
     xmlFiles = {book + QStringLiteral("velloran.xml")};
@@ -142,6 +147,7 @@ TEST(HelpProgram, KeyboardOnlyWalkThroughTheTabs) {
     };
 
     EXPECT_EQ(page(), QStringLiteral("introduction.html")) << "never a blank page";
+    EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());
     EXPECT_TRUE(vltest::waitUntil([&] { return focused() == contents; }, 3000));
     EXPECT_FALSE(vltest::saveScreenshot(&viewer, QStringLiteral("help_viewer_opened")).isEmpty());
     type(Qt::Key_Down);
@@ -169,15 +175,19 @@ TEST(HelpProgram, KeyboardOnlyWalkThroughTheTabs) {
     type(Qt::Key_T, Qt::AltModifier);
     ASSERT_TRUE(vltest::waitUntil([&] { return focused() == contents; }, 3000));
 
-    // The page, full of links, does not keep the focus for ever.
-    browser->setFocus();
-    ASSERT_TRUE(vltest::waitUntil([&] { return focused() == browser; }, 3000));
-    bool left = false;
-    for (int i = 0; i < 60 && !left; ++i) {
-        type(Qt::Key_Tab);
-        left = focused() != browser;
-    }
-    EXPECT_TRUE(left) << "Tab never leaves the page";
+    // Tab from the contents list reaches the page; the page, full of links, does not keep
+    // the focus for ever, and Tab goes round to the contents list again.
+    const auto tabUntil = [&](const std::function<bool()> &arrived) {
+        for (int i = 0; i < 80; ++i) {
+            if (arrived())
+                return true;
+            type(Qt::Key_Tab);
+        }
+        return arrived();
+    };
+    EXPECT_TRUE(tabUntil([&] { return focused() == browser; })) << "Tab never reaches the page";
+    EXPECT_TRUE(tabUntil([&] { return focused() != browser; })) << "Tab never leaves the page";
+    EXPECT_TRUE(tabUntil([&] { return focused() == contents; })) << "Tab never comes back to the contents";
     EXPECT_EQ(vltest::mnemonicClashes(&viewer), QStringList());
 }
 
