@@ -1,6 +1,7 @@
 #include "GuiHelpers.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMap>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -155,6 +157,11 @@ QList<QPair<QWidget *, QString>> captions(QWidget *window) {
         } else if (auto *t = qobject_cast<QTabBar *>(w)) {
             for (int i = 0; i < t->count(); ++i)
                 out.append({w, t->tabText(i)});
+        } else if (auto *bar = qobject_cast<QMenuBar *>(w)) {
+            // A menu's title answers its Alt key in the window, as a button does.
+            for (const QAction *a : bar->actions())
+                if (a->isVisible() && !a->isSeparator() && !a->text().isEmpty())
+                    out.append({w, a->text()});
         }
     }
     return out;

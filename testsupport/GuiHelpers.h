@@ -62,7 +62,8 @@ QStringList tabChain(QWidget *window, int maxSteps = 60);
 QChar mnemonicOf(const QString &text);
 
 // One text per letter that more than one visible control of the window claims:
-// "h: &Help, &Hold". Buttons, group-box titles, labels with a buddy and tabs count.
+// "h: &Help, &Hold". Buttons, group-box titles, labels with a buddy, tabs and the titles of
+// a menu bar count.
 QStringList mnemonicClashes(QWidget *window);
 
 // Visible captioned controls of the window without a mnemonic, except those whose caption

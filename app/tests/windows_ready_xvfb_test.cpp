@@ -22,6 +22,7 @@
 #include "dialogs/dialog_options.h"
 #include "dialogs/dialog_restore.h"
 #include "dialogs/dialog_tools.h"
+#include "dialogs/panel_account_addresses.h"
 #include "dialogs/panel_account_advanced.h"
 #include "dialogs/panel_account_advanced_server.h"
 #include "dialogs/panel_account_advanced_smtp.h"
@@ -35,7 +36,10 @@
 
 #include "GuiHelpers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMap>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 
@@ -84,11 +88,27 @@ void noteClashes(QWidget *window, const QString &where, QStringList &out) {
     }
 }
 
+// Each of the window's menus is a popup of its own, where a letter picks one item.
+void noteMenuClashes(QWidget *window, QStringList &out) {
+    for (QMenu *menu : window->findChildren<QMenu *>()) {
+        QMap<QChar, QStringList> byLetter;
+        for (const QAction *action : menu->actions())
+            if (action->isVisible() && !action->isSeparator())
+                if (const QChar m = vltest::mnemonicOf(action->text()); !m.isNull())
+                    byLetter[m] << action->text();
+        for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it)
+            if (it.value().size() > 1)
+                out << u"menu "_s + menu->title().remove(u'&') + u": "_s + it.key() + u": "_s +
+                           it.value().join(u", "_s);
+    }
+}
+
 // The same over every page the spam tools open by their buttons, as a click opens them
-// (the page's group of buttons opens too).
+// (the page's group of buttons opens too), and over the window's menus.
 QStringList allClashes(QWidget *window) {
     QStringList out;
     noteClashes(window, u"as opened"_s, out);
+    noteMenuClashes(window, out);
     for (PanelTools *tools : window->findChildren<PanelTools *>()) {
         for (ToolsToolButton *button : tools->findChildren<ToolsToolButton *>()) {
             const QByteArray page = button->page()->objectName().toLatin1();
@@ -161,8 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "portNumber"},
         WindowCase{"advanced_smtp", [] { return new DialogAccountAdvancedSMTP(nullptr, "smtpDlg"); },
                    "portNumber"},
+        WindowCase{"account_addresses", [] { return new DialogAccountAddresses(nullptr, "addressesDlg"); },
+                   "multiple"},
         WindowCase{"login", [] { return new DialogLogin(nullptr, "loginDlg"); }, "name"},
-        WindowCase{"login_imap", [] { return new DialogLoginIMAP(nullptr, "loginDlg"); }, "name"},
+        WindowCase{"login_pop3", [] { return new DialogLoginPOP3(nullptr, "pop3login"); }, "name"},
+        WindowCase{"login_imap", [] { return new DialogLoginIMAP(nullptr, "imaplogin"); }, "name"},
         WindowCase{"options", [] { return new DialogOptions(nullptr, "optionsDlg"); }, "launchAfterProcess"},
         WindowCase{"email_client", [] { return new DialogEmailClient(nullptr, "clientDlg"); },
                    "usePreconfigured"},
