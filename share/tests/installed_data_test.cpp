@@ -155,6 +155,34 @@ TEST_F(HelpBook, EveryHelpKeyHasItsPageKeyFileContentsRowAndIndexItem) {
     }
 }
 
+// What the user meets without a help key has its page, found from the index too; the error
+// page names the certificate message a user copies from the status text, and its remedy.
+TEST_F(HelpBook, PagesForWhatHasNoHelpKeyAreInTheIndex) {
+    ASSERT_TRUE(parsed);
+    const QStringList indexLinks = allLinks(*index);
+    const struct {
+        const char *page;
+        QStringList mentions;
+    } cases[] = {
+        {"Main_window.html", {QStringLiteral("Ctrl+D"), QStringLiteral("Show/hide preview panel")}},
+        {"Marking_and_processing_mail.html", {QStringLiteral("Process mail")}},
+        {"Recycle_bin_and_restore.html", {QStringLiteral("Restore")}},
+        {"Mail_log_and_statistics.html", {QStringLiteral("Statistics")}},
+        {"Connection_and_login_errors.html",
+         {QStringLiteral("unable to get local issuer certificate"), QStringLiteral("SSL_CERT_FILE")}},
+    };
+    for (const auto &c : cases) {
+        const QString page = QLatin1String(c.page);
+        SCOPED_TRACE(c.page);
+        EXPECT_TRUE(std::any_of(indexLinks.cbegin(), indexLinks.cend(), [&](const QString &link) {
+            return link.section(QLatin1Char('#'), 0, 0) == page;
+        }));
+        const QString html = QString::fromUtf8(readAll(kHelp + page));
+        for (const QString &text : c.mentions)
+            EXPECT_TRUE(html.contains(text)) << text.toStdString();
+    }
+}
+
 TEST_F(HelpBook, EveryReferenceResolves) {
     ASSERT_TRUE(parsed);
     QStringList problems;
