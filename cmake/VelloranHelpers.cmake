@@ -214,8 +214,8 @@ endfunction()
 
 # vl_add_test(<name> SOURCES ... LIBS ... [QT] [XVFB] [ENV k=v ...] [SERIAL] [ISOLATED])
 # a GoogleTest binary; QT gives it a main that creates the application object
-# (offscreen platform), XVFB the same main on a private Xvfb display (1024x768, no window
-# manager, xcb), otherwise its main is Qt-free.
+# (offscreen platform), XVFB the same main on a private Xvfb display (1024x768 unless
+# ENV VL_TEST_SCREEN=WIDTHxHEIGHT, no window manager, xcb), otherwise its main is Qt-free.
 # The binary runs as one test: its servers, display and application object are started once
 # for all its cases, not once per case (GoogleTest names the case that failed). ISOLATED runs
 # each case in a process of its own instead, for binaries whose cases share the program's

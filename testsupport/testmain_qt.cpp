@@ -1,6 +1,7 @@
 // GoogleTest main for test binaries that need Qt: one QApplication on the main thread,
 // alive for every test; the offscreen platform unless a display is set. Built with
-// VL_TEST_XVFB, it starts a private X server first and runs on it (xcb).
+// VL_TEST_XVFB, it starts a private X server first and runs on it (xcb), its screen sized
+// by VL_TEST_SCREEN when set.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,9 +22,17 @@ int main(int argc, char **argv) {
         return RUN_ALL_TESTS();
     std::signal(SIGPIPE, SIG_IGN);
 #ifdef VL_TEST_XVFB
+    // The screen is 1024x768 unless VL_TEST_SCREEN names another as WIDTHxHEIGHT.
+    int width = 1024;
+    int height = 768;
+    const QList<QByteArray> screen = qgetenv("VL_TEST_SCREEN").split('x');
+    if (screen.size() == 2 && screen[0].toInt() > 0 && screen[1].toInt() > 0) {
+        width = screen[0].toInt();
+        height = screen[1].toInt();
+    }
     vltest::XvfbServer xvfb;
     try {
-        xvfb.start(1024, 768);
+        xvfb.start(width, height);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "testmain: %s\n", e.what());
         return 1;
