@@ -1,11 +1,15 @@
 #include "VLMailTable.h"
 
 #include "VLCellDelegate.h"
+#include "VLCellPainting_p.h"
 #include "VLCheckTableItem.h"
+#include "VLDateItem.h"
 #include "VLEmailMenu.h"
 #include "VLLearningItem.h"
 #include "VLScannerItem.h"
+#include "VLSizeItem.h"
 #include "VLStatusTip.h"
+#include "data/data_email.h"
 #include "data/store_options.h"
 #include "data/vl_settings.h"
 
@@ -17,6 +21,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +70,25 @@ const std::array<const ColumnData *, VLMailTable::NumColumns> &columnDataByPosit
         return out;
     }();
     return byPosition;
+}
+
+// The verdicts the scanner itself writes into the status cell; the names of filters and
+// blacklists are the user's own.
+constexpr const char *kVerdicts[] = {"Legitimate",     "Friend",        "Restored",      "Known Spam",
+                                     "BlackListed",    "Possible spam", "Probable spam", "Virus",
+                                     "Possible Virus", "Probable Virus"};
+
+// A number's text with every digit as wide as the font's widest: a number of that shape fits
+// wherever this does, whichever digits it has.
+QString widestDigits(QString text, const QFontMetrics &metrics) {
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    for (QChar &c : text)
+        if (c.isDigit())
+            c = widest;
+    return text;
 }
 
 bool isRedirected(const QTableWidgetItem *item) {
@@ -181,6 +205,8 @@ void VLMailTable::setupColumns() {
         header->setSectionResizeMode(col, QHeaderView::Interactive);
         setColumnHidden(col, m_columns[size_t(col)].hidden);
     }
+    // Other columns ask for another width.
+    updateGeometry();
 }
 
 void VLMailTable::setupLayout() {
@@ -218,6 +244,93 @@ void VLMailTable::resetLayout() {
     setNumVirtualRows(-1);
     setupColumns();
     setupLayout();
+}
+
+int VLMailTable::neededWidth(int code) const {
+    const int col = mapFieldToCol(code);
+    if (col < 0 || isColumnHidden(col))
+        return 0;
+    int needed = horizontalHeader()->sectionSizeHint(col);
+    const int indicator = VLCellPainting::indicatorSize(this).width();
+    QStringList samples;
+    switch (code) {
+    case Delete:
+    case Bounce:
+    case Blacklist:
+    case Friends:
+    case Report:
+    case SpamCop:
+        return std::max(needed, indicator + 6);
+    case Learning:
+        return std::max(needed, 2 * indicator + 6);
+    case Sent:
+    case Arrived:
+        // The last minute of a year: two-digit month, day, hour and minute.
+        samples.append(VLDateItem(QDateTime(QDate(2029, 12, 31), QTime(23, 59)).toSecsSinceEpoch()).text());
+        break;
+    case Size: {
+        // The longest a size is shown: four digits and a unit.
+        DataEmailMessage message;
+        message.listedSize = 1048575;
+        samples.append(VLSizeItem(message).text());
+        break;
+    }
+    case Status:
+        for (const char *verdict : kVerdicts)
+            samples.append(QLatin1String(verdict));
+        break;
+    default:
+        return needed;
+    }
+    // Measured as the delegate lays a cell out: unread mail may be shown in bold.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    if (m_options->display.unreadBold)
+        option.font.setWeight(QFont::Bold);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    for (const QString &sample : std::as_const(samples)) {
+        option.text = widestDigits(sample, option.fontMetrics);
+        needed = std::max(needed,
+                          style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width());
+    }
+    return needed;
+}
+
+QSize VLMailTable::sizeHint() const {
+    QSize hint = QTableWidget::sizeHint();
+    // The columns' weights as setupLayout shares by them; while any is still to be computed
+    // the default shares stand for all.
+    const int columns = std::min(columnCount(), NumColumns);
+    bool computed = true;
+    for (int col = 1; col < columns; ++col)
+        if (!m_columns[size_t(col)].hidden && m_columns[size_t(col)].width <= 0)
+            computed = false;
+    const auto weight = [&](const Column &c) -> qint64 {
+        return computed ? c.width : columnData()[size_t(c.code)].percent;
+    };
+    qint64 total = 0;
+    int shown = 0;
+    for (int col = 1; col < columns; ++col) {
+        if (m_columns[size_t(col)].hidden)
+            continue;
+        total += weight(m_columns[size_t(col)]);
+        ++shown;
+    }
+    if (total <= 0)
+        return hint;
+    qint64 available = 0;
+    for (int col = 1; col < columns; ++col) {
+        const Column &c = m_columns[size_t(col)];
+        if (c.hidden || weight(c) <= 0)
+            continue;
+        available = std::max(available, (neededWidth(c.code) * total + weight(c) - 1) / weight(c));
+    }
+    // A pixel a column for the shares' rounding, the scroll bar's room as setupLayout keeps it,
+    // and the frame.
+    const qint64 width = available + shown + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    hint.setWidth(int(std::max<qint64>(hint.width(), std::min<qint64>(width, QWIDGETSIZE_MAX))));
+    return hint;
 }
 
 int VLMailTable::mapFieldToCol(int code) const {

@@ -107,6 +107,14 @@ public:
     // Empties the table and sets columns and widths up again (after an options change).
     void resetLayout();
 
+    // The width a shown column of that code needs (0 when hidden) for its label and its
+    // widest usual cell: a date, a size, the longest of the scanner's verdicts, the check
+    // boxes. Columns of free text (senders, subjects, account names) need their label only.
+    [[nodiscard]] int neededWidth(int code) const;
+    // Wide enough that, shared out as the columns' proportions say, every shown column gets
+    // at least its needed width; the window's first size is built from it.
+    [[nodiscard]] QSize sizeHint() const override;
+
 public slots:
     // Sorts by a column: ascending, then descending on a second click of the same column.
     void slotClickHeader(int col);

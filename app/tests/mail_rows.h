@@ -9,9 +9,12 @@
 #include "data/store_tools.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -47,6 +50,55 @@ inline QList<DataOptionsColumn> columnsOnly(std::initializer_list<std::pair<int,
         if (!listed[code])
             columns.append(DataOptionsColumn(true, code, 0));
     return columns;
+}
+
+// Rows with the widest texts the columns of fixed shape usually hold: the scanner's longer
+// verdicts, a date of two-digit month, day and hour, a size of four digits in KB. Unread, so
+// shown in bold when the options ask for it.
+inline void addWidestRows(VLMailTable &table) {
+    const char *const verdicts[] = {"Probable Virus", "Possible Virus", "Probable spam",
+                                    "Possible spam",  "BlackListed",    "Known Spam"};
+    for (const char *verdict : verdicts) {
+        const int n = table.numVirtualRows();
+        DataEmailMessage m = mailFrom(QStringLiteral("Sender <s%1@example.org>").arg(n),
+                                      QStringLiteral("s%1@example.org").arg(n), QStringLiteral("Subject"),
+                                      QStringLiteral("wide%1").arg(n));
+        m.date = QStringLiteral("Mon, 31 Dec 2029 23:58:00 +0000");
+        m.listedSize = 1048575;
+        auto *item = new VLScannerItem(&table, QStringLiteral("Home"), m);
+        item->status().status = QLatin1String(verdict);
+        item->insertTableRow(n, true);
+        item->updateTableRow();
+    }
+}
+
+// The shown columns whose label, or (for the columns of fixed shape) a row's text, needs more
+// than the column's width, as "label: needs n, has m"; empty when nothing is cut.
+inline QStringList cutColumns(const VLMailTable &table) {
+    QStringList cut;
+    const QHeaderView *header = table.horizontalHeader();
+    for (int col = 1; col < table.columnCount(); ++col) {
+        if (table.isColumnHidden(col))
+            continue;
+        const int code = table.mapColToField(col);
+        int needs = header->sectionSizeHint(col);
+        if (code == VLMailTable::Status || code == VLMailTable::Sent || code == VLMailTable::Size) {
+            // What the delegate wants for the cell, in the row's weight.
+            QStyleOptionViewItem option;
+            option.initFrom(&table);
+            option.font = table.font();
+            option.widget = &table;
+            for (int row = 0; row < table.rowCount(); ++row)
+                needs = std::max(
+                    needs, table.itemDelegate()->sizeHint(option, table.model()->index(row, col)).width());
+        }
+        if (needs > table.columnWidth(col))
+            cut.append(QStringLiteral("%1: needs %2, has %3")
+                           .arg(VLMailTable::columnLabel(code))
+                           .arg(needs)
+                           .arg(table.columnWidth(col)));
+    }
+    return cut;
 }
 
 class MailTableTest : public ::testing::Test {

@@ -141,6 +141,37 @@ TEST_F(MailTable, WidthsAreSharedInProportionWithAFloorOf20) {
     }
 }
 
+TEST_F(MailTable, AtItsSizeHintNoColumnCutsItsLabelOrItsWidestCell) {
+    const struct {
+        const char *name;
+        QList<DataOptionsColumn> columns;
+        bool unreadBold;
+    } cases[] = {
+        {"default columns", {}, false},
+        {"default columns, unread mail in bold", {}, true},
+        // The status gets a small share: the whole table grows until even it fits.
+        {"stored weights",
+         columnsOnly({{VLMailTable::Subject, 400}, {VLMailTable::Status, 30}, {VLMailTable::Sent, 60}}),
+         true},
+    };
+    for (const auto &c : cases) {
+        DataOptionsDisplay &display = StoreOptions::options()->display;
+        display.columns = c.columns;
+        display.unreadBold = c.unreadBold;
+        makeTable();
+        apptest::addWidestRows(*table);
+        const int wanted = table->sizeHint().width();
+        table->resize(wanted, 300);
+        showTable();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(apptest::cutColumns(*table), QStringList()) << c.name << " at " << wanted;
+        // Clearly narrower, something is cut: the hint asks for no more than it needs.
+        table->resize(wanted * 85 / 100, 300);
+        QCoreApplication::processEvents();
+        EXPECT_NE(apptest::cutColumns(*table), QStringList()) << c.name << " at " << table->width();
+    }
+}
+
 TEST_F(MailTable, FontDeltaChangesTheTableFontSize) {
     const int inherited = QApplication::font().pointSize();
     ASSERT_GT(inherited, 4);
