@@ -335,6 +335,13 @@ void VLMainWindow::restoreLayout() {
     const QStringList geometry = settings.value(QStringLiteral("geometry")).toStringList();
     const QStringList lr = settings.value(QStringLiteral("splitlr")).toStringList();
     const QStringList tb = settings.value(QStringLiteral("splittb")).toStringList();
+    // The panes shown first: the first size is asked of the content as it will show.
+    m_previewShown = settings.value(QStringLiteral("preview"), true).toBool();
+    m_sideShown = settings.value(QStringLiteral("side"), false).toBool();
+    m_display->setVisible(m_previewShown);
+    m_viewPreview->setChecked(m_previewShown);
+    m_side->setVisible(m_sideShown);
+    m_viewSide->setChecked(m_sideShown);
     const QScreen *screen = QGuiApplication::primaryScreen();
     QRect rect;
     // A stored size of nothing (written by a run that never showed the window) is no
@@ -347,6 +354,8 @@ void VLMainWindow::restoreLayout() {
         m_isMaximized = settings.value(QStringLiteral("maximized"), false).toBool();
     } else {
         const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        // The splitters keep no layout that would hear of the panes shown or hidden above.
+        centralWidget()->updateGeometry();
         rect = VLWindowRules::firstGeometry(sizeHint(), available);
         m_isMaximized = false;
     }
@@ -359,13 +368,7 @@ void VLMainWindow::restoreLayout() {
     if (m_isMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    m_previewShown = settings.value(QStringLiteral("preview"), true).toBool();
-    m_sideShown = settings.value(QStringLiteral("side"), false).toBool();
     settings.endGroup();
-    m_display->setVisible(m_previewShown);
-    m_viewPreview->setChecked(m_previewShown);
-    m_side->setVisible(m_sideShown);
-    m_viewSide->setChecked(m_sideShown);
     if (lr.size() == 2 && tb.size() == 2) {
         m_lr->setSizes(intsOf(lr));
         m_tb->setSizes(intsOf(tb));

@@ -1,11 +1,13 @@
 // The main window's size and layout between runs, on a real X server with a window manager
 // (openbox), which is what frames, maximises and minimises windows: the first start opens
-// large enough and inside the screen, a minimised start keeps the stored layout (and the
-// window then stores it back unchanged), and a window maximised at the end comes back
-// maximised.
+// inside the screen and, where the screen allows, wide enough that no column of the mail list
+// is cut; a minimised start keeps the stored layout (and the window then stores it back
+// unchanged), and a window maximised at the end comes back maximised.
 
 #include "data_folder.h"
+#include "mail_rows.h"
 
+#include "app/VLMailTable.h"
 #include "app/VLMainWindow.h"
 #include "app/VLMessageDisplay.h"
 #include "app/VLSidePanel.h"
@@ -95,26 +97,55 @@ protected:
     }
 };
 
-TEST_F(MainWindowLayout, TheFirstStartOpensLargeEnoughInsideTheScreen) {
-    clearLayout();
+TEST_F(MainWindowLayout, TheFirstStartOpensWithNoColumnCutInsideTheScreen) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    {
-        VLMainWindow window;
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        // The window manager puts its frame around the window once it maps it.
-        ASSERT_TRUE(vltest::waitUntil([&] { return window.frameGeometry() != window.geometry(); }));
-        EXPECT_GE(window.width(), 1000);
-        EXPECT_GE(window.height(), 700);
-        EXPECT_TRUE(available.contains(window.frameGeometry()))
-            << "frame " << window.frameGeometry().x() << ',' << window.frameGeometry().y() << ' '
-            << window.frameGeometry().width() << 'x' << window.frameGeometry().height();
-        EXPECT_FALSE(vltest::saveScreenshot(&window, u"main_window_first_start"_s).isEmpty());
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 1024));
+    DataOptionsDisplay &display = StoreOptions::options()->display;
+    display.columns.clear(); // the default columns and shares
+    display.unreadBold = true;
+    for (const bool side : {false, true}) {
+        SCOPED_TRACE(side ? "side panel shown" : "side panel hidden");
+        // Nothing stored but whether the side panel shows.
+        StoredLayout first;
+        first.side = side;
+        writeLayout(first);
+        {
+            VLMainWindow window;
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            // The window manager puts its frame around the window once it maps it.
+            ASSERT_TRUE(vltest::waitUntil([&] { return window.frameGeometry() != window.geometry(); }));
+            EXPECT_EQ(window.sidePanel()->isVisible(), side);
+            EXPECT_GE(window.width(), 1000);
+            EXPECT_GE(window.height(), 700);
+            EXPECT_TRUE(available.contains(window.frameGeometry()))
+                << "frame " << window.frameGeometry().x() << ',' << window.frameGeometry().y() << ' '
+                << window.frameGeometry().width() << 'x' << window.frameGeometry().height();
+            auto *table = window.findChild<VLMailTable *>(u"mailtable"_s);
+            ASSERT_NE(table, nullptr);
+            apptest::addWidestRows(*table);
+            QCoreApplication::processEvents();
+            if (!side) {
+                EXPECT_GE(window.width(), window.sizeHint().width()) << "the screen holds the whole wish";
+                EXPECT_EQ(apptest::cutColumns(*table), QStringList())
+                    << "window " << window.width() << " wide";
+            } else {
+                // The list's wish and the panel's beside it are more than this screen has: the
+                // window takes all of its width.
+                EXPECT_GE(window.sizeHint().width(),
+                          table->sizeHint().width() + window.sidePanel()->sizeHint().width());
+                EXPECT_GE(window.frameGeometry().width(), available.width() - 20);
+            }
+            EXPECT_FALSE(vltest::saveScreenshot(&window, side ? u"main_window_first_start_side"_s
+                                                              : u"main_window_first_start"_s)
+                             .isEmpty());
+        }
+        const StoredLayout stored = readLayout();
+        ASSERT_EQ(stored.geometry.size(), 4);
+        EXPECT_GE(stored.geometry[2].toInt(), 1000);
+        EXPECT_GE(stored.geometry[3].toInt(), 700);
+        EXPECT_EQ(stored.side, side);
     }
-    const StoredLayout stored = readLayout();
-    ASSERT_EQ(stored.geometry.size(), 4);
-    EXPECT_GE(stored.geometry[2].toInt(), 1000);
-    EXPECT_GE(stored.geometry[3].toInt(), 700);
 }
 
 TEST_F(MainWindowLayout, AMinimisedStartKeepsTheStoredLayout) {
