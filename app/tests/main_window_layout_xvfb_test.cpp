@@ -19,6 +19,7 @@
 #include "WindowManager.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
@@ -124,7 +125,14 @@ TEST_F(MainWindowLayout, TheFirstStartOpensWithNoColumnCutInsideTheScreen) {
             auto *table = window.findChild<VLMailTable *>(u"mailtable"_s);
             ASSERT_NE(table, nullptr);
             apptest::addWidestRows(*table);
-            QCoreApplication::processEvents();
+            // The last row made current: its subject goes over the preview, whole.
+            table->setCurrentCell(table->rowCount() - 1, table->mapFieldToCol(VLMailTable::Subject));
+            const auto *subject = window.messageDisplay()->findChild<QLabel *>(u"subject"_s);
+            ASSERT_NE(subject, nullptr);
+            EXPECT_TRUE(vltest::waitUntil([&] {
+                return !subject->text().isEmpty() && subject->width() >= subject->sizeHint().width();
+            })) << '"'
+                << subject->text().toStdString() << "\" " << subject->width() << " wide";
             if (!side) {
                 EXPECT_GE(window.width(), window.sizeHint().width()) << "the screen holds the whole wish";
                 EXPECT_EQ(apptest::cutColumns(*table), QStringList())
