@@ -1,8 +1,9 @@
 // velloran's start-up and end with a long-used data folder (20,000 mail-log and seen-list
 // entries, 8,000 list entries, 500 cached messages, 400,000 Bayes tokens): from the start of
-// the process to its main window mapped on the display (splash off), and from SIGTERM to the
-// end of the process, which saves everything. A plain Qt window is timed the same way beside
-// it. Runs on $DISPLAY, else on a private Xvfb.
+// the process to its main window mapped on the display (splash off), with the process's peak
+// resident memory by then (peak_MB), and from SIGTERM to the end of the process, which saves
+// everything. A plain Qt window is timed the same way beside it. Runs on $DISPLAY, else on a
+// private Xvfb.
 
 #include "data/store.h"
 #include "data/store_options.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -73,6 +75,17 @@ double startToMapped(const QString &program, QProcess &process) {
     return -1;
 }
 
+// The process's peak resident memory so far in MB (VmHWM), or -1.
+double peakMB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 double termToExit(QProcess &process) {
     QElapsedTimer clock;
     clock.start();
@@ -83,6 +96,7 @@ double termToExit(QProcess &process) {
 }
 
 void run(benchmark::State &state, const QString &program, bool exitTime) {
+    double peak = 0;
     for (auto _ : state) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,6 +110,7 @@ void run(benchmark::State &state, const QString &program, bool exitTime) {
             state.SkipWithError("no window was mapped");
             return;
         }
+        peak += peakMB(process.processId());
         const double end = termToExit(process);
         // velloran ends normally; the bare window dies of the signal, as Qt leaves it.
         if (end < 0 || (program == QLatin1String(VELLORAN) && process.exitStatus() != QProcess::NormalExit)) {
@@ -104,6 +119,8 @@ void run(benchmark::State &state, const QString &program, bool exitTime) {
         }
         state.SetIterationTime(exitTime ? end : start);
     }
+    if (!exitTime)
+        state.counters["peak_MB"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
 }
 
 void BM_VelloranStartToWindow(benchmark::State &state) {
