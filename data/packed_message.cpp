@@ -24,12 +24,16 @@ PackedMessage::PackedMessage(const DataEmailMessage &message)
     share(rawFrom, from);
     share(encSubject, subject);
     share(bestTo, to);
-    if (message.raw.isEmpty())
+    if (message.raw.isEmpty()) {
         m_whole = std::make_shared<const DataEmailMessage>(message);
-    else
+    } else {
         // zlib's fastest level: a row is made for every listed message, and the stronger
         // levels save only some 4 % more at half again the time (bench: vl_row_memory).
         m_packed = qCompress(message.raw, 1);
+        // qCompress leaves its buffer at the size it allowed for text that does not compress:
+        // without this the row would hold as many bytes as the plain text.
+        m_packed.squeeze();
+    }
 }
 
 void PackedMessage::keepHeapForPacking() {

@@ -32,8 +32,8 @@ public:
     [[nodiscard]] DataEmailMessage withoutText() const;
     // Every byte the message was loaded from.
     [[nodiscard]] SODataArray raw() const;
-    // Bytes held for the text, compressed.
-    [[nodiscard]] qsizetype packedSize() const { return m_packed.size(); }
+    // Bytes held in memory for the text, compressed.
+    [[nodiscard]] qsizetype packedSize() const { return m_packed.capacity(); }
 
     [[nodiscard]] QString identifier() const;
     [[nodiscard]] QString unique() const;

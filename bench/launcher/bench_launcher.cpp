@@ -1,6 +1,7 @@
 // velloran's start-up and end with a long-used data folder (20,000 mail-log and seen-list
 // entries, 8,000 list entries, 500 cached messages, 400,000 Bayes tokens): from the start of
-// the process to its main window mapped on the display (splash off), and from SIGTERM to the
+// the process to its main window mapped on the display (splash off), with the process's
+// peak resident memory (peak_MB) and processor time (cpu_s) by then, and from SIGTERM to the
 // end of the process, which saves everything. A plain Qt window is timed the same way beside
 // it. Runs on $DISPLAY, else on a private Xvfb.
 
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -73,6 +75,32 @@ double startToMapped(const QString &program, QProcess &process) {
     return -1;
 }
 
+// The process's peak resident memory so far in MB (VmHWM), or -1.
+double peakMB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The processor seconds (user and system) the process has used so far, or -1: on a busy
+// machine the time to the window is mostly waiting for a processor, this is the work.
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces: utime and
+    // stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
 double termToExit(QProcess &process) {
     QElapsedTimer clock;
     clock.start();
@@ -83,6 +111,8 @@ double termToExit(QProcess &process) {
 }
 
 void run(benchmark::State &state, const QString &program, bool exitTime) {
+    double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,6 +126,8 @@ void run(benchmark::State &state, const QString &program, bool exitTime) {
             state.SkipWithError("no window was mapped");
             return;
         }
+        peak += peakMB(process.processId());
+        cpu += cpuSeconds(process.processId());
         const double end = termToExit(process);
         // velloran ends normally; the bare window dies of the signal, as Qt leaves it.
         if (end < 0 || (program == QLatin1String(VELLORAN) && process.exitStatus() != QProcess::NormalExit)) {
@@ -103,6 +135,10 @@ void run(benchmark::State &state, const QString &program, bool exitTime) {
             return;
         }
         state.SetIterationTime(exitTime ? end : start);
+    }
+    if (!exitTime) {
+        state.counters["peak_MB"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
+        state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     }
 }
 

@@ -4,8 +4,8 @@
 Starts the test Dovecot with one mailbox of N corpus messages (vl_dovecot_fixture), lists it
 once each way to warm the server, then R rounds of: the main window checking the mailbox on a
 private X server (vl_list_window_bench: start of the check to the end of the list, the longest
-lateness of a 10 ms timer, peak resident memory), then poplib listing it the way our client
-does (UIDL, then TOP n 200 for every message). Prints the medians and the median of the
+lateness of a 10 ms timer, the most processor time one event took, peak resident memory),
+then poplib listing it the way our client does (UIDL, then TOP n 200 for every message). Prints the medians and the median of the
 per-round ratios of our time to poplib's.
 
     bench/main_window/compare_listing.py [--build build] [--messages 10000] [--rounds 5]
@@ -46,7 +46,9 @@ def ours(bench, host, port, user, password):
     if not fields or fields[0] != "messages":
         sys.exit("vl_list_window_bench: " + out.strip())
     values = dict(zip(fields[0::2], fields[1::2]))
-    return int(values["messages"]), float(values["seconds"]), float(values["stall_ms"]), float(values["rss_mb"])
+    # The processor time of the longest event, where the program gives it.
+    return (int(values["messages"]), float(values["seconds"]), float(values["stall_ms"]),
+            float(values.get("event_cpu_ms", "nan")), float(values["rss_mb"]))
 
 
 def main():
@@ -73,17 +75,19 @@ def main():
         for _ in range(a.rounds):
             runs = [(window, ours(window, host, port, user, password)) for window in windows]
             theirs, python_seconds = python_pop3(host, port, user, password)
-            for window, (count, seconds, stall, rss) in runs:
+            for window, (count, seconds, stall, cpu, rss) in runs:
                 if count != a.messages or theirs != a.messages:
                     sys.exit("listed %d (ours) and %d (poplib) of %d" % (count, theirs, a.messages))
-                rows[window].append((seconds, python_seconds, seconds / python_seconds, stall, rss))
-        print("| program | messages | window s | poplib s | ratio | longest stall ms (max) | peak RSS MB |")
-        print("|---|---|---|---|---|---|---|")
+                rows[window].append((seconds, python_seconds, seconds / python_seconds, stall, cpu, rss))
+        print("| program | messages | window s | poplib s | ratio | longest stall ms (max) "
+              "| most processor time of one event ms (max) | peak RSS MB |")
+        print("|---|---|---|---|---|---|---|---|")
         for window in windows:
             r = rows[window]
-            med = [statistics.median(x[i] for x in r) for i in range(5)]
-            print("| %s | %d | %.2f | %.2f | %.2f | %.0f (%.0f) | %.0f |" % (
-                window, a.messages, med[0], med[1], med[2], med[3], max(x[3] for x in r), med[4]))
+            med = [statistics.median(x[i] for x in r) for i in range(6)]
+            print("| %s | %d | %.2f | %.2f | %.2f | %.0f (%.0f) | %.0f (%.0f) | %.0f |" % (
+                window, a.messages, med[0], med[1], med[2], med[3], max(x[3] for x in r), med[4],
+                max(x[4] for x in r), med[5]))
     finally:
         server.stdin.close()
         server.wait(timeout=60)

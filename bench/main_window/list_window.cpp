@@ -2,9 +2,12 @@
 // the start of the check to the end of the list (every row in, the end of the list handled).
 // Meanwhile a 10 ms timer measures its own lateness: the longest is the longest time the
 // window could not answer. Prints the messages listed, the seconds, the longest stall in
-// milliseconds and the process's peak resident memory in MB, then the longest single events
-// handled, by the receiver's class and event type (a QTimer's are the mail list's slices),
-// which is where a stall comes from. Trace lines go to /dev/null.
+// milliseconds, the most processor time one event took in milliseconds (on a busy machine a
+// stall is mostly waiting for a processor; this is the program's own work) and the process's
+// peak resident memory in MB, then the longest single events handled, by the receiver's class
+// and event type (a QTimer's are the mail list's slices), each with the most processor time
+// one such event took, which is where a stall comes from.
+// Trace lines go to /dev/null.
 //
 //   vl_list_window_bench HOST PORT USER PASSWORD
 //
@@ -29,9 +32,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
+
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Times every event the application hands to an object and keeps the longest.
 class TimedApplication : public QApplication {
@@ -41,6 +51,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override {
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuStart = depth == 0 ? threadCpuNs() : 0;
         const QEvent::Type type = event->type();
         const char *name = receiver->metaObject()->className();
         ++depth;
@@ -49,26 +60,36 @@ public:
         const qint64 ns = clock.nsecsElapsed();
         // Only the outermost: an event handled inside another is part of its time.
         if (depth == 0 && counting) {
-            qint64 &longest = longestNs[{name, int(type)}];
-            longest = std::max(longest, ns);
+            Longest &longest = longestByKind[{name, int(type)}];
+            longest.ns = std::max(longest.ns, ns);
+            longest.cpuNs = std::max(longest.cpuNs, threadCpuNs() - cpuStart);
+            longestCpuNs = std::max(longestCpuNs, longest.cpuNs);
         }
         return done;
     }
 
-    // The longest events, longest first, as "class/type ms".
+    // The longest events, longest first, as "class/type ms/processor-ms".
     [[nodiscard]] QByteArray longest(int count) const {
-        QList<QPair<qint64, QByteArray>> all;
-        for (auto it = longestNs.cbegin(); it != longestNs.cend(); ++it)
+        QList<QPair<Longest, QByteArray>> all;
+        for (auto it = longestByKind.cbegin(); it != longestByKind.cend(); ++it)
             all.append({it.value(), QByteArray(it.key().first) + '/' + QByteArray::number(it.key().second)});
-        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::sort(all.begin(), all.end(),
+                  [](const auto &a, const auto &b) { return a.first.ns > b.first.ns; });
         QByteArray out;
         for (int i = 0; i < std::min(count, int(all.size())); ++i)
-            out += ' ' + all.at(i).second + ' ' + QByteArray::number(double(all.at(i).first) / 1e6, 'f', 1);
+            out += ' ' + all.at(i).second + ' ' +
+                   QByteArray::number(double(all.at(i).first.ns) / 1e6, 'f', 1) + '/' +
+                   QByteArray::number(double(all.at(i).first.cpuNs) / 1e6, 'f', 1);
         return out;
     }
 
+    struct Longest {
+        qint64 ns = 0;
+        qint64 cpuNs = 0; // the most processor time, not necessarily of the same event
+    };
     // By the receiver's class name (the meta-object's own string) and the event type.
-    QHash<QPair<const char *, int>, qint64> longestNs;
+    QHash<QPair<const char *, int>, Longest> longestByKind;
+    qint64 longestCpuNs = 0;
     bool counting = false;
     int depth = 0;
 };
@@ -135,9 +156,10 @@ int main(int argc, char **argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     app.counting = false;
-    std::printf("messages %d seconds %.3f stall_ms %.1f rss_mb %.1f longest_events_ms%s\n",
+    std::printf("messages %d seconds %.3f stall_ms %.1f event_cpu_ms %.1f rss_mb %.1f longest_events_ms%s\n",
                 ended ? window.mailLister()->mailTable()->numVirtualRows() : -1, seconds,
-                double(stallNs) / 1e6, double(usage.ru_maxrss) / 1024.0, app.longest(4).constData());
+                double(stallNs) / 1e6, double(app.longestCpuNs) / 1e6, double(usage.ru_maxrss) / 1024.0,
+                app.longest(4).constData());
     std::fflush(stdout);
     return ended ? 0 : 1;
 }

@@ -115,6 +115,7 @@ TEST(PackedMessage, HoldsTheListedTextCompressedOnce) {
     DataEmailMessage m;
     m.loadEmail(SODataArray(text));
     const PackedMessage packed(m);
+    // The bytes held, not only those the compressed text fills.
     EXPECT_LT(packed.packedSize(), text.size() / 4);
     EXPECT_EQ(QByteArray(packed.raw()), text);
 }
