@@ -7,7 +7,7 @@
 
 #include "VLSummaryMailer.h"
 
-#include "dialogs/dialog_login.h"
+#include "dialogs/application/dialog_login.h"
 
 #include <QList>
 #include <QMainWindow>

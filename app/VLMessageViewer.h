@@ -2,7 +2,7 @@
 // One message in a window of its own: a table of its main header fields above the preview
 // pane.
 
-#include "dialogs/vl_dialog.h"
+#include "dialogs/framework/vl_dialog.h"
 
 class DataEmailMessage;
 class QTextBrowser;

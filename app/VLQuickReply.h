@@ -2,7 +2,7 @@
 // A short answer to the previewed message, written without starting a mail program and
 // sent through the summary options' server from the summary address.
 
-#include "dialogs/vl_dialog.h"
+#include "dialogs/framework/vl_dialog.h"
 
 class DataEmailMessage;
 class QLineEdit;

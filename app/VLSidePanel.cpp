@@ -2,9 +2,9 @@
 
 #include "data/store_list_filters.h"
 #include "data/store_list_matches.h"
-#include "dialogs/panel_list_email_match.h"
-#include "dialogs/panel_side_emails.h"
-#include "dialogs/panel_side_filter.h"
+#include "dialogs/rules/panel_list_email_match.h"
+#include "dialogs/tools/panel_side_emails.h"
+#include "dialogs/tools/panel_side_filter.h"
 
 VLSidePanel::VLSidePanel(QWidget *parent, const char *name)
     : PanelTabWidget(parent, name), m_friends(new PanelSideFriends(this, "friends")),

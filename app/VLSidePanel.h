@@ -3,7 +3,7 @@
 // each kept in step with its store whoever changes it, and the two address lists tied so
 // that an address added to one leaves the other.
 
-#include "dialogs/panel_tab_widget.h"
+#include "dialogs/framework/panel_tab_widget.h"
 
 class PanelSideBlacklist;
 class PanelSideFilter;

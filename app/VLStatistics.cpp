@@ -9,7 +9,7 @@
 #include "data/data_email.h"
 #include "data/store_options.h"
 #include "data/vl_settings.h"
-#include "dialogs/dialog_restore.h"
+#include "dialogs/application/dialog_restore.h"
 #include "proto/SMTPSender.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // itself, with clearing the log and restoring a logged message from the recycle bin by
 // sending it again to the user's own address.
 
-#include "dialogs/vl_dialog.h"
+#include "dialogs/framework/vl_dialog.h"
 
 #include <QString>
 

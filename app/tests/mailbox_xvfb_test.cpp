@@ -9,7 +9,7 @@
 #include "mailbox_fixture.h"
 
 #include "app/VLMainWindow.h"
-#include "dialogs/dialog_login.h"
+#include "dialogs/application/dialog_login.h"
 
 #include "DovecotServer.h"
 #include "ScriptedPeer.h"

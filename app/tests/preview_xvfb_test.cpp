@@ -10,8 +10,8 @@
 #include "preview_fixture.h"
 #include "vl_file_cache.h"
 
-#include "dialogs/dialog_restore.h"
-#include "dialogs/vl_progress_bar.h"
+#include "dialogs/application/dialog_restore.h"
+#include "dialogs/framework/vl_progress_bar.h"
 
 #include "GuiHelpers.h"
 #include "SMTPServer.h"

@@ -6,7 +6,7 @@
 
 #include "app/VLMailLogPage.h"
 #include "app/VLStatistics.h"
-#include "dialogs/vl_progress_bar.h"
+#include "dialogs/framework/vl_progress_bar.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

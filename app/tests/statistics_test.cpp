@@ -12,7 +12,7 @@
 
 #include "data/store_account_list.h"
 #include "data/vl_settings.h"
-#include "dialogs/vl_progress_bar.h"
+#include "dialogs/framework/vl_progress_bar.h"
 #include "proto/SMTPSender.h"
 
 #include "GuiHelpers.h"
