@@ -8,7 +8,7 @@
 
 #include "mailbox_fixture.h"
 
-#include "app/VLMainWindow.h"
+#include "app/window/VLMainWindow.h"
 #include "dialogs/application/dialog_login.h"
 
 #include "DovecotServer.h"

@@ -6,9 +6,9 @@
 
 #include "data_folder.h"
 
-#include "app/VLMainWindow.h"
-#include "app/VLMessageDisplay.h"
-#include "app/VLSidePanel.h"
+#include "app/messages/VLMessageDisplay.h"
+#include "app/window/VLMainWindow.h"
+#include "app/window/VLSidePanel.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"
 #include "data/vl_settings.h"

@@ -4,8 +4,8 @@
 
 #include "process_fixture.h"
 
-#include "app/VLMailLogPage.h"
-#include "app/VLStatistics.h"
+#include "app/messages/VLMailLogPage.h"
+#include "app/messages/VLStatistics.h"
 #include "dialogs/framework/vl_progress_bar.h"
 
 #include <QFileInfo>

@@ -6,10 +6,10 @@
 
 #include "data_folder.h"
 
-#include "app/VLMainWindow.h"
-#include "app/VLMessageViewer.h"
-#include "app/VLQuickReply.h"
-#include "app/VLStatistics.h"
+#include "app/messages/VLMessageViewer.h"
+#include "app/messages/VLQuickReply.h"
+#include "app/messages/VLStatistics.h"
+#include "app/window/VLMainWindow.h"
 #include "data/data_email.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"
