@@ -1,8 +1,8 @@
 // velloran: the launcher's start-up and shut-down around the real windows.
 #include "launcher_run.h"
 
-#include "app/VLMainWindow.h"
-#include "app/VLSplashScreen.h"
+#include "app/window/VLMainWindow.h"
+#include "app/window/VLSplashScreen.h"
 #include "data/data_options_general.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // Header dates of any bytes: reading never fails loudly, a date read is a real one in range,
 // a text not read formats back as given, and any format text expands in bounded space.
-#include "VLDateTime.h"
+#include "app/maillist/VLDateTime.h"
 
 #include <cstdint>
 #include <cstdlib>

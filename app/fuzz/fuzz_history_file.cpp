@@ -3,7 +3,7 @@
 
 #include "FuzzDataFolder.h"
 
-#include "app/vl_history.h"
+#include "app/records/vl_history.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzSupport::plant("history", data, size);

@@ -3,7 +3,7 @@
 
 #include "FuzzDataFolder.h"
 
-#include "app/vl_seen_email_list.h"
+#include "app/records/vl_seen_email_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzSupport::plant("seenemail", data, size);

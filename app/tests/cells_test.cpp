@@ -1,15 +1,15 @@
 // The mail table's cells in a live table: what they show, how they sort, and how the check
 // and learning cells change and report it.
 
-#include "VLCheckBox.h"
-#include "VLCheckTableItem.h"
-#include "VLDateItem.h"
-#include "VLDoubleEditor.h"
-#include "VLLearningItem.h"
-#include "VLMailTable.h"
-#include "VLScannerItem.h"
-#include "VLSizeItem.h"
-#include "VLStatusItem.h"
+#include "app/maillist/VLCheckBox.h"
+#include "app/maillist/VLCheckTableItem.h"
+#include "app/maillist/VLDateItem.h"
+#include "app/maillist/VLDoubleEditor.h"
+#include "app/maillist/VLLearningItem.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
+#include "app/maillist/VLSizeItem.h"
+#include "app/maillist/VLStatusItem.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "TempDir.h"
 
-#include "app/app_clock.h"
+#include "app/records/app_clock.h"
 #include "data/data_email.h"
 #include "data/store.h"
 

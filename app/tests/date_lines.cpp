@@ -1,7 +1,7 @@
 // Reads header dates one per line (bytes as Latin-1) and writes what the tolerant parser
 // made of each: "V|yyyy-MM-dd|hh:mm:ss" (a missing half left empty) or "X". Used by
 // scripts/compare-dates.py against another parser; not a test of its own.
-#include "VLDateTime.h"
+#include "app/maillist/VLDateTime.h"
 
 #include <cstdio>
 #include <iostream>

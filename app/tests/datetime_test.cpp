@@ -1,6 +1,6 @@
 // Reading header dates of every shape senders write, and the format language that shows them.
 
-#include "VLDateTime.h"
+#include "app/maillist/VLDateTime.h"
 
 #include <gtest/gtest.h>
 

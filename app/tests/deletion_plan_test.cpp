@@ -4,11 +4,11 @@
 
 #include "data_folder.h"
 
-#include "app/AccountIdentity.h"
-#include "app/MailBox.h"
-#include "app/VLDeletionPlan.h"
-#include "app/vl_file_cache.h"
-#include "app/vl_history.h"
+#include "app/mailbox/AccountIdentity.h"
+#include "app/mailbox/MailBox.h"
+#include "app/mailbox/VLDeletionPlan.h"
+#include "app/records/vl_file_cache.h"
+#include "app/records/vl_history.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"
 

@@ -3,7 +3,7 @@
 
 #include "data_folder.h"
 
-#include "app/VLDNSRBLLoader.h"
+#include "app/window/VLDNSRBLLoader.h"
 #include "data/store_tools.h"
 #include "engine/VLDNSRBL.h"
 

@@ -3,9 +3,9 @@
 
 #include "data_folder.h"
 
-#include "app/VLAccountsPopup.h"
-#include "app/VLAction.h"
-#include "app/VLSplashScreen.h"
+#include "app/window/VLAccountsPopup.h"
+#include "app/window/VLAction.h"
+#include "app/window/VLSplashScreen.h"
 #include "data/store_account_list.h"
 
 #include <QElapsedTimer>

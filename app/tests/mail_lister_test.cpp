@@ -4,9 +4,9 @@
 
 #include "mailbox_fixture.h"
 
-#include "app/vl_file_cache.h"
-#include "app/vl_history.h"
-#include "app/vl_seen_email_list.h"
+#include "app/records/vl_file_cache.h"
+#include "app/records/vl_history.h"
+#include "app/records/vl_seen_email_list.h"
 #include "data/store_list_matches.h"
 #include "data/store_tools.h"
 #include "engine/VLDNSRBL.h"

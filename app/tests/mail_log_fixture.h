@@ -2,8 +2,8 @@
 // A mail log of five records at a fixed instant (today, yesterday, 20, 55 and 56 days back),
 // written as "history.vlp" and loaded, with the recycle bin switched on.
 
+#include "app/records/vl_history.h"
 #include "data_folder.h"
-#include "vl_history.h"
 
 #include "data/data_email.h"
 #include "data/store_options.h"

@@ -3,8 +3,8 @@
 
 #include "data_folder.h"
 
-#include "app/VLMailTable.h"
-#include "app/VLScannerItem.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
 #include "data/store_options.h"
 #include "data/store_tools.h"
 

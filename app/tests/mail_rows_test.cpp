@@ -4,11 +4,11 @@
 
 #include "mailbox_fixture.h"
 
-#include "app/VLCheckBox.h"
-#include "app/VLDoubleEditor.h"
-#include "app/VLEmailMenu.h"
-#include "app/VLLearningItem.h"
-#include "app/vl_seen_email_list.h"
+#include "app/maillist/VLCheckBox.h"
+#include "app/maillist/VLDoubleEditor.h"
+#include "app/maillist/VLEmailMenu.h"
+#include "app/maillist/VLLearningItem.h"
+#include "app/records/vl_seen_email_list.h"
 #include "data/store_list_matches.h"
 #include "data/store_tools.h"
 #include "engine/VLDNSRBL.h"

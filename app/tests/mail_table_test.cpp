@@ -3,12 +3,12 @@
 
 #include "mail_rows.h"
 
-#include "app/VLCellDelegate.h"
-#include "app/VLCheckBox.h"
-#include "app/VLCheckTableItem.h"
-#include "app/VLDoubleEditor.h"
-#include "app/VLLearningItem.h"
-#include "app/VLStatusItem.h"
+#include "app/maillist/VLCellDelegate.h"
+#include "app/maillist/VLCheckBox.h"
+#include "app/maillist/VLCheckTableItem.h"
+#include "app/maillist/VLDoubleEditor.h"
+#include "app/maillist/VLLearningItem.h"
+#include "app/maillist/VLStatusItem.h"
 #include "data/vl_settings.h"
 
 #include "GuiHelpers.h"

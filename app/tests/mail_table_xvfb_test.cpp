@@ -3,7 +3,7 @@
 
 #include "mail_rows.h"
 
-#include "app/VLLearningItem.h"
+#include "app/maillist/VLLearningItem.h"
 
 #include "GuiHelpers.h"
 

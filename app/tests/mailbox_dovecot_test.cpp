@@ -6,7 +6,7 @@
 
 #include "mailbox_fixture.h"
 
-#include "app/vl_seen_email_list.h"
+#include "app/records/vl_seen_email_list.h"
 #include "data/store_list_matches.h"
 
 #include "DovecotServer.h"

@@ -5,10 +5,10 @@
 
 #include "data_folder.h"
 
-#include "app/MailBox.h"
-#include "app/VLMailLister.h"
-#include "app/VLMailTable.h"
-#include "app/VLScannerItem.h"
+#include "app/mailbox/MailBox.h"
+#include "app/maillist/VLMailLister.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"
 #include "proto/SOSSLSocket.h"

@@ -8,8 +8,8 @@
 
 #include "mailbox_fixture.h"
 
-#include "app/VLMainWindow.h"
-#include "dialogs/dialog_login.h"
+#include "app/window/VLMainWindow.h"
+#include "dialogs/application/dialog_login.h"
 
 #include "DovecotServer.h"
 #include "ScriptedPeer.h"

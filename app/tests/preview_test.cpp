@@ -2,10 +2,10 @@
 // a message and a view, that nothing from a message is taken as markup, and quick replies
 // sent to a real SMTP server (aiosmtpd), refused, cancelled and failing.
 
-#include "VLMessageDisplay.h"
-#include "VLMessageViewer.h"
-#include "VLOutgoingMail.h"
-#include "VLQuickReply.h"
+#include "app/messages/VLMessageDisplay.h"
+#include "app/messages/VLMessageViewer.h"
+#include "app/messages/VLOutgoingMail.h"
+#include "app/messages/VLQuickReply.h"
 #include "data_folder.h"
 #include "preview_fixture.h"
 

@@ -2,16 +2,16 @@
 // one scenario each, driven from the keyboard where the window is a dialog, with a picture of
 // each under the build's screenshots folder.
 
-#include "VLMailLogPage.h"
-#include "VLMessageDisplay.h"
-#include "VLMessageViewer.h"
-#include "VLStatistics.h"
+#include "app/messages/VLMailLogPage.h"
+#include "app/messages/VLMessageDisplay.h"
+#include "app/messages/VLMessageViewer.h"
+#include "app/messages/VLStatistics.h"
+#include "app/records/vl_file_cache.h"
 #include "mail_log_fixture.h"
 #include "preview_fixture.h"
-#include "vl_file_cache.h"
 
-#include "dialogs/dialog_restore.h"
-#include "dialogs/vl_progress_bar.h"
+#include "dialogs/application/dialog_restore.h"
+#include "dialogs/framework/vl_progress_bar.h"
 
 #include "GuiHelpers.h"
 #include "SMTPServer.h"

@@ -5,10 +5,10 @@
 
 #include "mailbox_fixture.h"
 
-#include "app/VLLearningItem.h"
-#include "app/vl_file_cache.h"
-#include "app/vl_history.h"
-#include "app/vl_seen_email_list.h"
+#include "app/maillist/VLLearningItem.h"
+#include "app/records/vl_file_cache.h"
+#include "app/records/vl_history.h"
+#include "app/records/vl_seen_email_list.h"
 #include "data/store_list_matches.h"
 #include "data/store_tools.h"
 #include "engine/VLBayes.h"

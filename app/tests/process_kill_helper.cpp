@@ -9,10 +9,10 @@
 // "copy:N" (N whole copies made), "delete:N" (N deletes confirmed by the server, none
 // committed) or "commit" (the server has committed the deletes, nobody heard of it yet).
 // Prints "flagged=<subjects the listing marked>" and "done" when processing has ended.
-#include "app/MailBox.h"
-#include "app/VLMailLister.h"
-#include "app/VLMailTable.h"
-#include "app/VLScannerItem.h"
+#include "app/mailbox/MailBox.h"
+#include "app/maillist/VLMailLister.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
 #include "data/store.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"

@@ -4,9 +4,9 @@
 
 #include "process_fixture.h"
 
-#include "app/VLMailLogPage.h"
-#include "app/VLStatistics.h"
-#include "dialogs/vl_progress_bar.h"
+#include "app/messages/VLMailLogPage.h"
+#include "app/messages/VLStatistics.h"
+#include "dialogs/framework/vl_progress_bar.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 
 #include "process_fixture.h"
 
-#include "app/VLEmailMenu.h"
+#include "app/maillist/VLEmailMenu.h"
 
 #include <QApplication>
 #include <QTimer>

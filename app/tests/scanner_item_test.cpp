@@ -3,13 +3,13 @@
 
 #include "mail_rows.h"
 
-#include "app/VLCheckBox.h"
-#include "app/VLCheckTableItem.h"
-#include "app/VLDateItem.h"
-#include "app/VLDoubleEditor.h"
-#include "app/VLLearningItem.h"
-#include "app/VLSizeItem.h"
-#include "app/VLStatusItem.h"
+#include "app/maillist/VLCheckBox.h"
+#include "app/maillist/VLCheckTableItem.h"
+#include "app/maillist/VLDateItem.h"
+#include "app/maillist/VLDoubleEditor.h"
+#include "app/maillist/VLLearningItem.h"
+#include "app/maillist/VLSizeItem.h"
+#include "app/maillist/VLStatusItem.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // does it: "ident=<identity>", "first=<isRunning>", then initialise and "second=<isRunning>"
 // again (false only for the copy that holds the lock); it then runs until its standard
 // input ends. "--xpcs <hex of UTF-8 text>" prints the hex of toXPCS(text) instead.
-#include "VLSingleApplication.h"
+#include "app/desktop/VLSingleApplication.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

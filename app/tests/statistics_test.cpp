@@ -2,17 +2,17 @@
 // the period filter, sorting, clearing, the settings it keeps, and restoring a logged message
 // through a real SMTP server (aiosmtpd). The summary page's HTML is checked as written.
 
-#include "VLMailLogPage.h"
-#include "VLStatistics.h"
-#include "VLSummaryPage.h"
+#include "app/messages/VLMailLogPage.h"
+#include "app/messages/VLStatistics.h"
+#include "app/messages/VLSummaryPage.h"
+#include "app/records/vl_file_cache.h"
+#include "app/records/vl_history.h"
 #include "mail_log_fixture.h"
 #include "preview_fixture.h"
-#include "vl_file_cache.h"
-#include "vl_history.h"
 
 #include "data/store_account_list.h"
 #include "data/vl_settings.h"
-#include "dialogs/vl_progress_bar.h"
+#include "dialogs/framework/vl_progress_bar.h"
 #include "proto/SMTPSender.h"
 
 #include "GuiHelpers.h"

@@ -6,7 +6,7 @@
 #include "SMTPServer.h"
 #include "StderrCapture.h"
 
-#include "app/VLSummaryMailer.h"
+#include "app/messages/VLSummaryMailer.h"
 #include "data/data_options_summary.h"
 #include "data/vl_settings.h"
 

@@ -1,7 +1,7 @@
 // The tray icon without an X display: the dock window's life, tool tip, pictures, blinking
 // and the routing of mouse events, all of which work the same whether a tray exists or not.
-#include "RKTrayIcon.h"
-#include "RKTrayIconPrivate.h"
+#include "app/desktop/RKTrayIcon.h"
+#include "app/desktop/RKTrayIconPrivate.h"
 
 #include "GuiHelpers.h"
 

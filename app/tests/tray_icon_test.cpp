@@ -1,8 +1,8 @@
 // The tray icon on a real X server: a small tray of our own that logs what it is asked
 // (fake_tray), the desktop panel trayer, and clicks made through the X server (xdotool).
-#include "RKTrayIcon.h"
-#include "RKTrayIconFreeDesktop.h"
-#include "RKTrayIconWindowMaker.h"
+#include "app/desktop/RKTrayIcon.h"
+#include "app/desktop/RKTrayIconFreeDesktop.h"
+#include "app/desktop/RKTrayIconWindowMaker.h"
 
 #include "GuiHelpers.h"
 #include "tray_program.h"

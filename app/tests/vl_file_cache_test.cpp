@@ -2,7 +2,7 @@
 
 #include "data_folder.h"
 
-#include "app/vl_file_cache.h"
+#include "app/records/vl_file_cache.h"
 
 #include <QDir>
 #include <QFileInfo>

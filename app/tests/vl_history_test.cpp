@@ -3,7 +3,7 @@
 
 #include "data_folder.h"
 
-#include "app/vl_history.h"
+#include "app/records/vl_history.h"
 
 #include <QBuffer>
 #include <QDir>

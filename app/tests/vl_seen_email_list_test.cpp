@@ -4,7 +4,7 @@
 #include "StderrCapture.h"
 #include "data_folder.h"
 
-#include "app/vl_seen_email_list.h"
+#include "app/records/vl_seen_email_list.h"
 
 #include <QDir>
 

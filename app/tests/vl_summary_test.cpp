@@ -3,8 +3,8 @@
 
 #include "data_folder.h"
 
-#include "app/vl_history.h"
-#include "app/vl_summary.h"
+#include "app/records/vl_history.h"
+#include "app/records/vl_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The main window's decisions taken without a window: the remembered geometry on the
 // desktop, the periodic check's period, and close/minimise/tray-loss.
 
-#include "app/VLWindowRules.h"
+#include "app/window/VLWindowRules.h"
 
 #include <QCoreApplication>
 #include <QTimer>

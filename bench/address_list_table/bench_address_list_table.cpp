@@ -3,7 +3,7 @@
 // Trace lines go to /dev/null while it runs.
 
 #include "data/data_list_matches.h"
-#include "panel_list_email_match.h"
+#include "dialogs/rules/panel_list_email_match.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Start-up reading of the mail log (20,000 entries, as a log kept without an age limit may
 // grow) and of the seen list (10,000 entries), from files written as the program writes them.
 
-#include "app/vl_history.h"
-#include "app/vl_seen_email_list.h"
+#include "app/records/vl_history.h"
+#include "app/records/vl_seen_email_list.h"
 #include "data/store.h"
 
 #include <QDir>

@@ -6,9 +6,9 @@
 //
 // Run on one core: taskset -c 2 build/bench/mail_table/bench_mail_table
 
-#include "app/VLMailLister.h"
-#include "app/VLMailTable.h"
-#include "app/VLScannerItem.h"
+#include "app/maillist/VLMailLister.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
 #include "data/store.h"
 #include "data/store_options.h"
 

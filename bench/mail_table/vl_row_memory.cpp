@@ -13,8 +13,8 @@
 //
 // Run on one core: taskset -c 2 build/bench/mail_table/vl_row_memory
 
-#include "app/VLMailTable.h"
-#include "app/VLScannerItem.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
 #include "data/store.h"
 #include "data/store_options.h"
 

@@ -2,7 +2,7 @@
 // data folder (the first start of a new user); twenty runs, reported with their median. Run
 // it on one core: taskset -c 0 bench_main_window. Trace lines go to /dev/null while it runs.
 
-#include "app/VLMainWindow.h"
+#include "app/window/VLMainWindow.h"
 #include "data/store.h"
 
 #include "window_environment.h"

@@ -13,10 +13,10 @@
 //
 // compare_listing.py runs it beside Python's poplib listing the same mailbox.
 
-#include "app/MailBox.h"
-#include "app/VLMailLister.h"
-#include "app/VLMailTable.h"
-#include "app/VLMainWindow.h"
+#include "app/mailbox/MailBox.h"
+#include "app/maillist/VLMailLister.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/window/VLMainWindow.h"
 #include "data/packed_message.h"
 #include "data/store.h"
 #include "data/store_account_list.h"

@@ -11,11 +11,11 @@
 // process's own loopback address; the data folder a fresh temporary one.
 // Run on its own cores: taskset -c 4-7 build/bench/processing/vl_process_bench imap
 
-#include "app/MailBox.h"
-#include "app/VLMailLister.h"
-#include "app/VLMailTable.h"
-#include "app/VLScannerItem.h"
-#include "app/vl_file_cache.h"
+#include "app/mailbox/MailBox.h"
+#include "app/maillist/VLMailLister.h"
+#include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
+#include "app/records/vl_file_cache.h"
 #include "data/store.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"

@@ -7,9 +7,9 @@
 #include "data/store_list_filters.h"
 #include "data/store_list_matches.h"
 #include "data/store_tools.h"
-#include "dialog_tools.h"
-#include "panel_list_email_match.h"
-#include "panel_side_emails.h"
+#include "dialogs/rules/panel_list_email_match.h"
+#include "dialogs/tools/dialog_tools.h"
+#include "dialogs/tools/panel_side_emails.h"
 
 #include <QApplication>
 #include <QTableWidget>

@@ -1,7 +1,7 @@
 // The hover-help reader on any bytes: it either refuses them or gives a map, and every text
 // it gives came out of the input.
 
-#include "panel_help.h"
+#include "dialogs/tools/panel_help.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The POP3 details dialog's Help button against a stand-in help viewer that records how it
 // was started.
-#include "dialog_account_details.h"
+#include "dialogs/accounts/dialog_account_details.h"
 #include "help_viewer_standin.h"
 
 #include <gtest/gtest.h>

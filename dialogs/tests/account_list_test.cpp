@@ -2,11 +2,11 @@
 // copy, OK with nothing touched rewrites the file byte for byte, Cancel writes nothing,
 // names stay unique, and a file that cannot be written is reported.
 #include "data/data_radio_set.h"
-#include "dialog_account_list.h"
-#include "dialog_account_which.h"
-#include "panel_account_incoming.h"
-#include "panel_account_name.h"
-#include "panel_account_outgoing.h"
+#include "dialogs/accounts/dialog_account_list.h"
+#include "dialogs/accounts/dialog_account_which.h"
+#include "dialogs/accounts/panel_account_incoming.h"
+#include "dialogs/accounts/panel_account_name.h"
+#include "dialogs/accounts/panel_account_outgoing.h"
 
 #include "GuiHelpers.h"
 #include "account_fixture.h"

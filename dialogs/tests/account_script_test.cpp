@@ -1,7 +1,7 @@
 // The accounts dialog replayed from a committed interface script: an account added through
 // the type choice, the details dialog and the advanced POP3 dialog reaches the accounts
 // file with one save. Built into an offscreen and an X display test binary alike.
-#include "dialog_account_list.h"
+#include "dialogs/accounts/dialog_account_list.h"
 #include "trial/trial_runner.h"
 
 #include "account_fixture.h"

@@ -1,13 +1,13 @@
 // Every account dialog and tab on a real X display: the keyboard chain of its controls,
 // mnemonics that never clash, and a picture of it under the build's screenshots folder.
 #include "data/data_account_addresses.h"
-#include "dialog_account_details.h"
-#include "dialog_account_list.h"
-#include "dialog_account_which.h"
-#include "panel_account_addresses.h"
-#include "panel_account_advanced.h"
-#include "panel_account_advanced_server.h"
-#include "panel_account_advanced_smtp.h"
+#include "dialogs/accounts/dialog_account_details.h"
+#include "dialogs/accounts/dialog_account_list.h"
+#include "dialogs/accounts/dialog_account_which.h"
+#include "dialogs/accounts/panel_account_addresses.h"
+#include "dialogs/accounts/panel_account_advanced.h"
+#include "dialogs/accounts/panel_account_advanced_server.h"
+#include "dialogs/accounts/panel_account_advanced_smtp.h"
 
 #include "GuiHelpers.h"
 #include "TestNames.h"

@@ -4,9 +4,9 @@
 #include "data/data_list_matches.h"
 #include "data/store.h"
 #include "data/store_list_matches.h"
-#include "panel_email_match.h"
-#include "panel_list_email_match.h"
-#include "panel_list_match_options.h"
+#include "dialogs/rules/panel_email_match.h"
+#include "dialogs/rules/panel_list_email_match.h"
+#include "dialogs/rules/panel_list_match_options.h"
 #include "rule_test_support.h"
 
 #include "GuiHelpers.h"

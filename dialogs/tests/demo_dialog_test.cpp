@@ -4,12 +4,12 @@
 #include "data/data_radio_set.h"
 #include "data/vl_color_button.h"
 #include "data/vl_color_spinner.h"
-#include "panel_tab_widget.h"
-#include "vl_default_button.h"
-#include "vl_dialog.h"
-#include "vl_panel.h"
-#include "vl_rt_label.h"
-#include "vl_table_order.h"
+#include "dialogs/framework/panel_tab_widget.h"
+#include "dialogs/framework/vl_default_button.h"
+#include "dialogs/framework/vl_dialog.h"
+#include "dialogs/framework/vl_panel.h"
+#include "dialogs/framework/vl_rt_label.h"
+#include "dialogs/framework/vl_table_order.h"
 
 #include "GuiHelpers.h"
 

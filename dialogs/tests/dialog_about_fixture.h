@@ -2,8 +2,8 @@
 // The About box with a stand-in browser: "firefox" in a private PATH folder that writes each
 // address it is given as one line of a log, so a test counts the browsers started.
 
-#include "dialog_about.h"
-#include "vl_rt_label.h"
+#include "dialogs/application/dialog_about.h"
+#include "dialogs/framework/vl_rt_label.h"
 
 #include "GuiHelpers.h"
 #include "TempDir.h"

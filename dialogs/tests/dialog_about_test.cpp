@@ -2,7 +2,7 @@
 // no scroll bars, no browser, and the keyboard.
 #include "dialog_about_fixture.h"
 
-#include "vl_maker_url.h"
+#include "dialogs/application/vl_maker_url.h"
 
 #include <QPushButton>
 #include <QScrollBar>

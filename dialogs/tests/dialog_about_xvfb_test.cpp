@@ -2,7 +2,7 @@
 // stand-in browser while the box stays, Return closes it.
 #include "dialog_about_fixture.h"
 
-#include "vl_maker_url.h"
+#include "dialogs/application/vl_maker_url.h"
 
 namespace {
 

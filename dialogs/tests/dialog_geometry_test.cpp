@@ -1,7 +1,7 @@
 // The dialog base on a real X display (1024x768, no window manager) against the real
 // settings file: remembered geometry, the button row and sameSize.
-#include "vl_dialog.h"
-#include "vl_help.h"
+#include "dialogs/framework/vl_dialog.h"
+#include "dialogs/framework/vl_help.h"
 
 #include "data/vl_settings.h"
 

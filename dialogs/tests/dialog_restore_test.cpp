@@ -2,8 +2,8 @@
 // the state its last signal calls for, the busy bar moves only while the message is on its
 // way, the bar never shows a percentage, and every way out but OK cancels the sender.
 
-#include "dialog_restore.h"
-#include "vl_progress_bar.h"
+#include "dialogs/application/dialog_restore.h"
+#include "dialogs/framework/vl_progress_bar.h"
 
 #include "proto/SMTPSender.h"
 

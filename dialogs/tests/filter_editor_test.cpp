@@ -3,8 +3,8 @@
 #include "data/data_list_filters.h"
 #include "data/store.h"
 #include "data/store_list_filters.h"
-#include "panel_email_filter.h"
-#include "panel_list_email_filter.h"
+#include "dialogs/rules/panel_email_filter.h"
+#include "dialogs/rules/panel_list_email_filter.h"
 
 #include "GuiHelpers.h"
 #include "TempDir.h"

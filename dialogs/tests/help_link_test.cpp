@@ -1,8 +1,8 @@
 // The help link against a stand-in viewer on real loopback TCP. The stand-in records its
 // arguments, connects to the offered port and keeps every byte it receives; each test runs
 // in a process of its own, so each starts with a fresh launcher.
-#include "vl_dialog.h"
-#include "vl_help.h"
+#include "dialogs/framework/vl_dialog.h"
+#include "dialogs/framework/vl_help.h"
 
 #include "GuiHelpers.h"
 #include "TempDir.h"

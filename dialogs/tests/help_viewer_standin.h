@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in "vlhelp" first on PATH that records its arguments and process id, so a test can
 // see how a Help button started the help viewer; it is ended and PATH restored on destruction.
-#include "vl_help.h"
+#include "dialogs/framework/vl_help.h"
 
 #include "GuiHelpers.h"
 #include "TempDir.h"

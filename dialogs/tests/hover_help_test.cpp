@@ -1,7 +1,7 @@
 // Hover help read from fixture files of the test data's "share" folder: texts follow the
 // pointer into and out of their widgets, the last instance is the only one, and a missing
 // or broken file, a destroyed browser or a destroyed widget only ever cost the help.
-#include "panel_help.h"
+#include "dialogs/tools/panel_help.h"
 
 #include "GuiHelpers.h"
 

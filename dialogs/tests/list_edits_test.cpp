@@ -1,6 +1,6 @@
 // Applying an address-list editor's changes to the list as stored now: a table of what the
 // user did against what the scanner did meanwhile.
-#include "list_edits.h"
+#include "dialogs/rules/list_edits.h"
 
 #include "TestNames.h"
 

@@ -3,7 +3,7 @@
 // SSL setting never do).
 
 #include "account_fixture.h"
-#include "dialog_login.h"
+#include "dialogs/application/dialog_login.h"
 
 #include "data/data_account_incoming_pop3imap.h"
 

@@ -2,7 +2,7 @@
 // confirms or cancels, mnemonics never clash, and a picture of each is kept.
 
 #include "account_fixture.h"
-#include "dialog_login.h"
+#include "dialogs/application/dialog_login.h"
 
 #include "data/data_account_incoming_pop3imap.h"
 

@@ -1,5 +1,5 @@
 // openURL with stand-in browsers in two PATH folders.
-#include "open_url.h"
+#include "dialogs/framework/open_url.h"
 
 #include "GuiHelpers.h"
 #include "TempDir.h"

@@ -2,10 +2,10 @@
 // files come back byte for byte after OK with nothing touched, Cancel writes nothing
 // whatever was edited or chosen in the dialogs it opened, and the summary page's log
 // buttons act at once on Yes and write nothing.
-#include "dialog_options.h"
-#include "panel_options.h"
-#include "panel_options_general.h"
-#include "panel_options_summary.h"
+#include "dialogs/options/dialog_options.h"
+#include "dialogs/options/panel_options.h"
+#include "dialogs/options/panel_options_general.h"
+#include "dialogs/options/panel_options_summary.h"
 
 #include "GuiHelpers.h"
 #include "options_fixture.h"

@@ -6,8 +6,8 @@
 #include "account_fixture.h"
 #include "data/data_options.h"
 #include "data/store_options.h"
+#include "dialogs/framework/vl_sound_player.h"
 #include "tools_pages_fixture.h"
-#include "vl_sound_player.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -1,7 +1,7 @@
 // The general page with a sounds folder that does not exist: one empty item, nothing to
 // play, and a stored choice that the folder no longer offers is kept until the user
 // changes it.
-#include "panel_options_general.h"
+#include "dialogs/options/panel_options_general.h"
 
 #include "options_fixture.h"
 

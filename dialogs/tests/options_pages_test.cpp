@@ -3,13 +3,13 @@
 // list and preview, the column table, the summary page's log buttons and the client choice.
 // The sounds folder is the fixture share's: "b.wav", "A.wav", "C.WAV" and "c.txt".
 #include "data/data_radio_set.h"
-#include "dialog_email_client.h"
-#include "dialog_options.h"
-#include "panel_options.h"
-#include "panel_options_display.h"
-#include "panel_options_general.h"
-#include "panel_options_summary.h"
-#include "vl_table_order.h"
+#include "dialogs/application/dialog_email_client.h"
+#include "dialogs/framework/vl_table_order.h"
+#include "dialogs/options/dialog_options.h"
+#include "dialogs/options/panel_options.h"
+#include "dialogs/options/panel_options_display.h"
+#include "dialogs/options/panel_options_general.h"
+#include "dialogs/options/panel_options_summary.h"
 
 #include "GuiHelpers.h"
 #include "TempDir.h"

@@ -3,9 +3,9 @@
 // and an interface script run as the main window runs the dialog changes exactly what it
 // touched in the options file. A picture of every tab and of the client dialog goes to the
 // build's screenshots folder.
-#include "dialog_email_client.h"
-#include "dialog_options.h"
-#include "panel_options.h"
+#include "dialogs/application/dialog_email_client.h"
+#include "dialogs/options/dialog_options.h"
+#include "dialogs/options/panel_options.h"
 
 #include "trial/trial_runner.h"
 

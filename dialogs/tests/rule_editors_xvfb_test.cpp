@@ -2,11 +2,11 @@
 // interface script, and a picture of every editor under the build's screenshots folder.
 #include "data/data_list_filters.h"
 #include "data/data_list_matches.h"
-#include "panel_email_filter.h"
-#include "panel_email_match.h"
-#include "panel_list_email_filter.h"
-#include "panel_list_email_match.h"
-#include "panel_list_match_options.h"
+#include "dialogs/rules/panel_email_filter.h"
+#include "dialogs/rules/panel_email_match.h"
+#include "dialogs/rules/panel_list_email_filter.h"
+#include "dialogs/rules/panel_list_email_match.h"
+#include "dialogs/rules/panel_list_match_options.h"
 #include "rule_test_support.h"
 
 #include "GuiHelpers.h"

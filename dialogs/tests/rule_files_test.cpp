@@ -3,8 +3,8 @@
 // Also the interface script that builds a filter through the rules table.
 #include "data/data_list_filters.h"
 #include "data/data_list_matches.h"
-#include "panel_list_email_filter.h"
-#include "panel_list_email_match.h"
+#include "dialogs/rules/panel_list_email_filter.h"
+#include "dialogs/rules/panel_list_email_match.h"
 #include "rule_test_support.h"
 
 #include "GuiHelpers.h"

@@ -4,7 +4,7 @@
 
 #include "data/data_list_filters.h"
 #include "data/data_list_matches.h"
-#include "panel_email_filter.h"
+#include "dialogs/rules/panel_email_filter.h"
 #include "trial_runner.h"
 
 #include <gtest/gtest.h>

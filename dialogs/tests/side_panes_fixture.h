@@ -5,10 +5,10 @@
 
 #include "tools_dialog_fixture.h"
 
-#include "panel_list_email_filter.h"
-#include "panel_list_email_match.h"
-#include "panel_side_emails.h"
-#include "panel_side_filter.h"
+#include "dialogs/rules/panel_list_email_filter.h"
+#include "dialogs/rules/panel_list_email_match.h"
+#include "dialogs/tools/panel_side_emails.h"
+#include "dialogs/tools/panel_side_filter.h"
 
 #include <QTabWidget>
 

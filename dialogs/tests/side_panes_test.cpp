@@ -4,7 +4,7 @@
 // from a pane saves both address lists only when accepted.
 #include "side_panes_fixture.h"
 
-#include "panel_list_email_filter.h"
+#include "dialogs/rules/panel_list_email_filter.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The new-mail sound really played: a PulseAudio server with a null sink started for this
 // process alone, a short WAV made here, and the options page's preview going to playing and
 // back to stopped through the standard player.
-#include "panel_options_general.h"
-#include "vl_sound_player.h"
+#include "dialogs/framework/vl_sound_player.h"
+#include "dialogs/options/panel_options_general.h"
 
 #include "GuiHelpers.h"
 #include "TempDir.h"

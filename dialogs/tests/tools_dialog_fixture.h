@@ -90,7 +90,7 @@ inline void resetStores(const QList<DataEmailMatch> &friends, const QList<DataEm
 } // namespace toolsdlg
 
 #include "GuiHelpers.h"
-#include "panel_email_match.h"
+#include "dialogs/rules/panel_email_match.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

@@ -3,14 +3,14 @@
 // dialog is open meeting entries the scanner added meanwhile.
 #include "tools_dialog_fixture.h"
 
-#include "dialog_tools.h"
-#include "panel_list_email_filter.h"
-#include "panel_list_email_match.h"
-#include "panel_tools.h"
-#include "panel_tools_emails.h"
-#include "panel_tools_filter.h"
-#include "tools_tool_button.h"
-#include "vl_help.h"
+#include "dialogs/framework/vl_help.h"
+#include "dialogs/rules/panel_list_email_filter.h"
+#include "dialogs/rules/panel_list_email_match.h"
+#include "dialogs/tools/dialog_tools.h"
+#include "dialogs/tools/panel_tools.h"
+#include "dialogs/tools/panel_tools_emails.h"
+#include "dialogs/tools/panel_tools_filter.h"
+#include "dialogs/tools/tools_tool_button.h"
 
 #include <QCheckBox>
 #include <QDir>

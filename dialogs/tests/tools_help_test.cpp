@@ -2,7 +2,7 @@
 // started: on the blacklist page it asks for that page's topic.
 #include "tools_dialog_fixture.h"
 
-#include "dialog_tools.h"
+#include "dialogs/tools/dialog_tools.h"
 #include "help_viewer_standin.h"
 
 #include <QPushButton>

@@ -4,11 +4,11 @@
 // differences between two sections as their records' own check reports them.
 
 #include "data/data_tools.h"
-#include "panel_tools_learning.h"
-#include "panel_tools_origin.h"
-#include "panel_tools_spamcop.h"
-#include "panel_tools_tm.h"
-#include "panel_tools_virus.h"
+#include "dialogs/tools/panel_tools_learning.h"
+#include "dialogs/tools/panel_tools_origin.h"
+#include "dialogs/tools/panel_tools_spamcop.h"
+#include "dialogs/tools/panel_tools_tm.h"
+#include "dialogs/tools/panel_tools_virus.h"
 
 #include <QDomDocument>
 #include <QStringList>

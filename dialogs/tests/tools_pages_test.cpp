@@ -4,7 +4,7 @@
 #include "tools_pages_fixture.h"
 
 #include "data/vl_color_spinner.h"
-#include "panel_tools_origin_server.h"
+#include "dialogs/tools/panel_tools_origin_server.h"
 
 #include "GuiHelpers.h"
 #include "TestNames.h"

@@ -4,8 +4,8 @@
 // every page, tab and the server editor goes to the build's screenshots folder.
 #include "tools_pages_fixture.h"
 
-#include "panel_tools_origin_server.h"
-#include "vl_dialog.h"
+#include "dialogs/framework/vl_dialog.h"
+#include "dialogs/tools/panel_tools_origin_server.h"
 
 #include "trial/trial_runner.h"
 

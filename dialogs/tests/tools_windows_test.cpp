@@ -3,9 +3,9 @@
 // group, hover help under the pointer, and a picture of every group and pane.
 #include "side_panes_fixture.h"
 
-#include "dialog_tools.h"
-#include "panel_tools.h"
-#include "tools_tool_button.h"
+#include "dialogs/tools/dialog_tools.h"
+#include "dialogs/tools/panel_tools.h"
+#include "dialogs/tools/tools_tool_button.h"
 
 #include "trial/trial_runner.h"
 

@@ -1,12 +1,12 @@
 // Panels and their focus chain, the rich-text label, the default button, the row mover and
 // the group box (offscreen).
-#include "panel_tab_widget.h"
-#include "panel_titled.h"
-#include "vl_default_button.h"
-#include "vl_group_box.h"
-#include "vl_panel.h"
-#include "vl_rt_label.h"
-#include "vl_table_order.h"
+#include "dialogs/framework/panel_tab_widget.h"
+#include "dialogs/framework/panel_titled.h"
+#include "dialogs/framework/vl_default_button.h"
+#include "dialogs/framework/vl_group_box.h"
+#include "dialogs/framework/vl_panel.h"
+#include "dialogs/framework/vl_rt_label.h"
+#include "dialogs/framework/vl_table_order.h"
 
 #include "GuiHelpers.h"
 

@@ -1,8 +1,8 @@
 #include "seed_user_data.h"
 
-#include "app/vl_file_cache.h"
-#include "app/vl_history.h"
-#include "app/vl_seen_email_list.h"
+#include "app/records/vl_file_cache.h"
+#include "app/records/vl_history.h"
+#include "app/records/vl_seen_email_list.h"
 #include "data/store.h"
 #include "data/store_list_matches.h"
 #include "engine/VLBayes.h"

@@ -1,0 +1,197 @@
+#pragma once
+// The panel of the main window that lists the waiting messages of every account, and the
+// receiver of everything that happens to a listed message: it turns each message the
+// mailbox queue delivers into a table row judged by the scanner, consults the seen list,
+// shows what the scanner makes of the late answers of the DNS blacklists and the community
+// service, removes the rows of messages gone from their server or deleted there, rescans
+// when a rule list or the options change, and keeps the progress text current. What is done
+// to the rows is handed on: automatic deletion to VLAutoDeletion, processing to
+// VLMailProcessor, the commands on rows to VLRowCommands.
+
+#include "app/mailbox/AccountIdentity.h"
+#include "app/mailbox/DataEmailList.h"
+
+#include "data/data_account_list.h"
+#include "data/data_email.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMessageBox;
+class QProgressBar;
+class VLAutoDeletion;
+class VLMailProcessor;
+class VLMailTable;
+class VLRowCommands;
+class VLScannerItem;
+
+// A message the server reported deleted, waiting for its row to go.
+class DeletePair {
+public:
+    DeletePair() = default;
+    DeletePair(const QString &account, const QString &uid) : account(account), uid(uid) {}
+
+    QString account;
+    QString uid;
+};
+
+class VLMailLister : public QWidget {
+    Q_OBJECT
+public:
+    // Reports of deleted messages wait this long for more before their rows go...
+    static constexpr int kDeletionDelayMs = 500;
+    // ...unless more than this many are waiting.
+    static constexpr int kDeletionBatch = 7;
+    static constexpr int kRescanDelayMs = 500;
+    // What the mailbox queue delivers is taken in from the event loop, about this much work
+    // at a time, so that painting and input are served while a big mailbox is listed.
+    static constexpr int kSliceMs = 12;
+    // The progress bar and text change at most this often; a finished count shows at once.
+    static constexpr int kProgressIntervalMs = 100;
+
+    VLMailLister(QWidget *parent, const char *name);
+    ~VLMailLister() override;
+
+    [[nodiscard]] bool anyEmails() const;
+    void showHiddenEmails(bool show);
+    void saveTableWidths();
+    [[nodiscard]] VLMailTable *mailTable() const { return m_table; }
+
+    // Carries out what the rows are marked for: bounces, reports, learning, list changes and
+    // deletions on the servers. True when the mailbox queue works afterwards; the run then
+    // ends when the queue next runs dry.
+    bool processMail();
+    // Brings the list to rest before anyone acts on what it holds: the rows whose deletion
+    // the servers reported leave now rather than after the batch delay, and a processing run
+    // whose queue work is over ends, the progress text saying how. Safe to call at any time.
+    void settleProcessing();
+
+    // Messages and reports of the mailbox queue waiting to be taken in, in arrival order.
+    [[nodiscard]] int pendingArrivals() const { return int(m_arrivals.size()); }
+    // How long one slice of taking in may work (for tests: 0 takes one arrival per slice).
+    void setSliceMs(int ms) { m_sliceMs = ms; }
+
+Q_SIGNALS:
+    void sigNewMail(bool any, bool timed);
+    // The queue's busy reports, passed on in their turn after the rows that came before them,
+    // so that whoever acts on an idle queue finds the list complete.
+    void sigQueueBusy(bool busy);
+    void sigCurrentMsg(const DataEmailMessage &message);
+    void sigNoMessage();
+
+public Q_SLOTS:
+    // The end of an account's listing: list holds every message its server listed.
+    void slotMessageData(const DataAccount &account, const DataEmailList &list, bool timed);
+    // The same end named by the messages' unique ids on the server, as the queue gives it.
+    void slotListEnded(const DataAccount &account, const QStringList &uids, bool timed);
+    // One message of a listing, as it arrives.
+    void slotMessageData(const DataAccount &account, const DataEmailMessage &message, bool timed);
+    void slotProgress(const DataAccount &account, const QString &text, int total, int done);
+    void slotMailBoxBusy(bool busy);
+    void slotConnecting(const DataAccount &account, bool toDelete);
+    void slotLoggedIn(const DataAccount &account, bool toDelete);
+    void slotDeleted(const DataAccount &account, const QString &uid);
+    void slotRBLMatched(const QString &name, const QString &answer, const QString &unique);
+    void slotTMDone(const QString &unique, bool found);
+    void slotTMBusy(bool busy);
+    void slotDNSRBLBusy(bool busy);
+    void slotSinceTimeout(int minutes);
+    void slotRescan();
+    void slotDoRescan();
+    void slotOptionsChanged();
+    void slotDoDeletions();
+    void doAutoDelete();
+
+    // Commands on the rows. The current row and clearing the list are the lister's own; the
+    // others are VLRowCommands'.
+    void slotCurrentCell(int row, int col);
+    void slotValueChanged(int row, int col);
+    void slotPreviewMessage();
+    void slotLearningChanged(DataEmailStatus::Bayes bayes, bool on);
+    void slotAddToBlacklist();
+    void slotAddToFriends();
+    void slotAddDomainToBlacklist();
+    void slotAddDomainToFriends();
+    void slotMarForDeletion();
+    void slotMarkForBouncing();
+    void slotViewCompleteHeader();
+    void slotMarkAllForDeletion();
+    void slotMarkAllForBouncing();
+    void slotSelectAllEmails();
+    void slotClearMessageList();
+
+private:
+    // listed: the unique() of every message the server listed.
+    void endList(const DataAccount &account, const QSet<QString> &listed, bool timed);
+    // Shows "%1 emails hidden from list" when rows are hidden; false (text left) otherwise.
+    bool showHiddenCount();
+    // What a late lookup answer does to a row: hidden as its status now says, cells refilled.
+    void refill(VLScannerItem *item);
+    // The row's hide flag from the seen list and the display option.
+    void hideIfRead(VLScannerItem *item) const;
+    // What a Yes to the clear question does.
+    void clearMessageList();
+    // A text of the mailbox queue's own: it goes when the queue runs dry.
+    void setQueueText(const QString &text);
+    // The latest progress, unless a newer text took the label meanwhile.
+    void showProgress();
+
+    // What the mailbox queue says reaches the handlers below in the order it was said, but
+    // from the event loop: queued while anything is waiting, else handled at once.
+    void arrive(std::function<void()> step);
+    // The same, always from the event loop: a message to scan, the end of a list (the read
+    // that brought them goes on at once).
+    // alone: the step's own work is in proportion to the mailbox (the end of a list), and it
+    // takes a slice of its own rather than adding to one already long.
+    void wait(std::function<void()> step, bool alone = false);
+    // Takes in arrivals for one slice, then leaves the rest to the event loop.
+    void takeSlice();
+    // Takes in every arrival now: for what must see the list as the servers gave it.
+    void takeAll();
+    // One copy of the account for a run of arrivals from the same mailbox.
+    std::shared_ptr<const DataAccount> shared(const DataAccount &account);
+
+    VLMailTable *m_table;
+    QProgressBar *m_bar;
+    QLabel *m_text;
+    QList<DeletePair> m_deletions;
+    QTimer m_deletionTimer;
+    QTimer m_rescanTimer;
+    bool m_showHidden = false;
+    VLAutoDeletion *m_autoDeletion;
+    VLMailProcessor *m_processor;
+    std::unique_ptr<VLRowCommands> m_commands;
+    QPointer<QMessageBox> m_clearQuestion;
+    // A processing run has queued work that has not yet ended.
+    bool m_processing = false;
+    QString m_queueText;
+
+    struct Arrival {
+        std::function<void()> step;
+        bool alone = false; // a step with work in proportion to the mailbox: a slice of its own
+    };
+    std::deque<Arrival> m_arrivals;
+    QTimer m_sliceTimer;
+    int m_sliceMs = kSliceMs;
+    // An arrival is being handled: arrivals taken in now would overtake it.
+    bool m_taking = false;
+    std::shared_ptr<const DataAccount> m_lastAccount;
+
+    struct Progress {
+        QString text;
+        int total = 0;
+        int done = 0;
+    };
+    Progress m_progress;
+    bool m_progressPending = false;
+    QElapsedTimer m_progressShown;
+    QTimer m_progressTimer;
+};
