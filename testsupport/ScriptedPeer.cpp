@@ -322,8 +322,12 @@ void ScriptedPeer::incomingConnection(qintptr descriptor) {
     socket->setSslConfiguration(cfg);
     auto *session = new PeerSession(this, socket, steps);
     connect(socket, &QSslSocket::encrypted, session, [session] { session->advance(); });
-    // What is written is encrypted at once: the records going out are what is queued.
-    connect(socket, &QSslSocket::encryptedBytesWritten, session, [session] { session->advance(); });
+    // What is written is encrypted at once: the records going out are what is queued. (The
+    // handshake's records go out the same way; the dialogue starts only once it is done.)
+    connect(socket, &QSslSocket::encryptedBytesWritten, session, [socket, session] {
+        if (socket->isEncrypted())
+            session->advance();
+    });
     socket->startServerEncryption();
 }
 
