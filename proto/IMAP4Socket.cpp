@@ -394,7 +394,9 @@ bool IMAP4Socket::withinBounds(const IMAP4Response &r) {
         startReply();
         return true;
     }
-    if (r.kind != IMAP4Response::Kind::Untagged && r.kind != IMAP4Response::Kind::AfterLiteral)
+    // The greeting answers no command: the first command's news count from nothing.
+    if (m_state == State::Greeting ||
+        (r.kind != IMAP4Response::Kind::Untagged && r.kind != IMAP4Response::Kind::AfterLiteral))
         return true;
     // One untagged answer per message asked for, and some news besides (the rest of an
     // answer after each of its literals counts too: a server may not chain them for ever).

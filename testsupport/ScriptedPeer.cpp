@@ -82,6 +82,13 @@ public:
     }
 
 private:
+    // Bytes written and not yet taken by the kernel; over TLS the encrypted records as well,
+    // since a write is encrypted at once and would otherwise never count as queued.
+    qint64 queued() const {
+        const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+        return m_socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    }
+
     void send(const QByteArray &bytes) {
         if (m_trickleMs <= 0) {
             m_socket->write(bytes);
@@ -169,7 +176,7 @@ private:
                     break;
                 }
                 // Keep a bounded amount queued; bytesWritten brings us back for more.
-                while (m_socket->bytesToWrite() < 256 * 1024) {
+                while (queued() < 256 * 1024) {
                     if (s.number > 0 && m_filled >= s.number)
                         break;
                     m_socket->write(s.text);
@@ -315,6 +322,12 @@ void ScriptedPeer::incomingConnection(qintptr descriptor) {
     socket->setSslConfiguration(cfg);
     auto *session = new PeerSession(this, socket, steps);
     connect(socket, &QSslSocket::encrypted, session, [session] { session->advance(); });
+    // What is written is encrypted at once: the records going out are what is queued. (The
+    // handshake's records go out the same way; the dialogue starts only once it is done.)
+    connect(socket, &QSslSocket::encryptedBytesWritten, session, [socket, session] {
+        if (socket->isEncrypted())
+            session->advance();
+    });
     socket->startServerEncryption();
 }
 

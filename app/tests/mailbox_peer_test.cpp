@@ -86,41 +86,67 @@ TEST_F(MailBoxPeer, GarbageThenCloseIsOneErrorAndTheNextRequestRuns) {
     EXPECT_EQ(progressText(), u"Fine: Mailbox is empty"_s);
 }
 
-// A server that never stops sending, or never finishes, costs its own account one error: the
-// window stays free meanwhile and the account queued behind it is still listed.
+// A server that never stops sending, never finishes, or sends what no sound server does costs
+// its own account one error: the window stays free meanwhile and the account queued behind it
+// is still listed. The hostile servers are the mail clients' own, over POP3 and IMAP.
 TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
+    enum Protocol { POP3, IMAP };
     struct Row {
         const char *dialogue;
+        Protocol protocol;
         QString error;
     };
+    const QString tooMuch = u"Server sent too much data"_s;
+    const QString pop3Timeout = u"Timeout communicating with POP3 mail server"_s;
+    const QString imapTimeout = u"Timeout communicating with IMAP mail server"_s;
     const Row rows[] = {
-        {"pop3_uidl_endless.txt", u"Server sent too much data"_s},
-        {"pop3_top_endless.txt", u"Server sent too much data"_s},
-        {"pop3_uidl_slow_drip.txt", u"Timeout communicating with POP3 mail server"_s},
-        {"pop3_endless_line_in_message.txt", u"Timeout communicating with POP3 mail server"_s},
+        {"pop3_uidl_endless", POP3, tooMuch},
+        {"pop3_top_endless", POP3, tooMuch},
+        {"pop3_uidl_slow_drip", POP3, pop3Timeout},
+        {"pop3_uidl_number_past_int", POP3, tooMuch},
+        {"pop3_garbage_greeting", POP3, u"???GARBAGE"_s},
+        {"imap_list_endless", IMAP, tooMuch},
+        {"imap_login_endless", IMAP, tooMuch},
+        {"imap_literals_endless", IMAP, tooMuch},
+        {"imap_list_slow_drip", IMAP, imapTimeout},
+        {"imap_exists_beyond_int", IMAP, tooMuch},
+        {"imap_exists_past_int", IMAP, tooMuch},
+        {"imap_garbage_greeting", IMAP, u"???* garbage"_s},
     };
     // Waits of 30 s become 300 ms, a reply's deadline 6 s.
     SOSSLSocket::setTimeoutScale(0.01);
     struct Restore {
         ~Restore() { SOSSLSocket::setTimeoutScale(1); }
     } restore;
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.dialogue);
+    auto run = [&](const DataAccount &bad, const QString &error) {
         recorder->events.clear();
         recorder->errors.clear();
-        ScriptedPeer bad, good;
-        const DataAccount endless = peerAccount(bad, r.dialogue, u"Bad"_s);
+        ScriptedPeer good;
         const DataAccount fine = peerAccount(good, "pop3_empty_mailbox.txt", u"Good"_s);
-        storeAccounts({endless, fine});
-        MailBox::self()->download(endless, false);
+        storeAccounts({bad, fine});
+        MailBox::self()->download(bad, false);
         MailBox::self()->download(fine, false);
         vltest::LoopWatch watch;
         EXPECT_TRUE(runQueue(60000));
         EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
-        EXPECT_EQ(recorder->errors, QStringList{r.error + u": Bad"_s});
+        EXPECT_EQ(recorder->errors, QStringList{error + u": Bad"_s});
         EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
         MailBox::self()->stop();
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.dialogue);
+        ScriptedPeer bad;
+        bad.loadDialogue(QStringLiteral(VL_CLIENT_DIALOGUES "/") + QLatin1String(r.dialogue) + u".txt"_s);
+        ASSERT_TRUE(bad.start());
+        run(r.protocol == POP3
+                ? pop3Account(u"Bad"_s, bad.host(), bad.serverPort(), u"user"_s, u"secret"_s)
+                : imapAccount(u"Bad"_s, bad.host(), bad.serverPort(), u"user"_s, u"secret"_s, false),
+            r.error);
     }
+    // A message line without end, as fast as the client takes it: it is skipped until the
+    // reply's deadline.
+    ScriptedPeer endless;
+    run(peerAccount(endless, "pop3_endless_line_in_message.txt", u"Bad"_s), pop3Timeout);
 }
 
 TEST_F(MailBoxPeer, StopAndImmediateGoWhileDataIsInFlight) {

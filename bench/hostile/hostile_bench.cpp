@@ -1,17 +1,22 @@
 // A mail check against a local server that never stops sending, and what it costs: the peak
 // memory of the client's process and the longest time its event loop was held (a 10 ms timer
-// that measures its own lateness). The check runs in a child process, which the parent
-// watches and kills after the given seconds or past the memory cap, so a client that never
-// returns to its event loop is still measured.
+// that measures its own lateness: "stall", in wall time, which a loaded machine lengthens;
+// "held", in the loop thread's processor time, which it does not). The check runs in a child process, which
+// the parent watches and kills after the given seconds or past the memory cap, so a client that never returns
+// to its event loop is still measured.
 //
-//   vl_hostile_bench [uidl|imap-list|top|long-lines|all] [SECONDS=20] [CAP_MB=2048]
+//   vl_hostile_bench [CASE|all] [SECONDS=20] [CAP_MB=2048] [SCALE=1]
 //
-// uidl: a POP3 UIDL listing that never ends; imap-list: untagged answers to the IMAP
-// listing's FETCH that never end; top: a POP3 TOP answer that never ends; long-lines: a TOP
-// answer of 2 MiB lines without end.
+// uidl: a POP3 UIDL listing that never ends; uidl-line: a UIDL line that never ends;
+// imap-list: untagged answers to the IMAP listing's FETCH that never end; imap-login:
+// untagged news instead of the answer to LOGIN, without end; top: a POP3 TOP answer that
+// never ends; long-lines: a TOP answer of 2 MiB lines without end; smtp-ehlo: an SMTP reply
+// to EHLO whose lines never end; drip: a UIDL listing without end, one byte a millisecond.
+// SCALE multiplies every protocol wait (0.01: a reply's deadline of 10 minutes is 6 s).
 
 #include "IMAP4Socket.h"
 #include "POP3Socket.h"
+#include "SMTPSocket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,16 +42,20 @@
 
 namespace {
 
-enum class Flood { Uidl, ImapList, Top, LongLines };
+enum class Flood { Uidl, UidlLine, ImapList, ImapLogin, Top, LongLines, SmtpEhlo, Drip };
 
 struct CaseName {
     const char *name;
     Flood flood;
 };
 constexpr CaseName kCases[] = {{"uidl", Flood::Uidl},
+                               {"uidl-line", Flood::UidlLine},
                                {"imap-list", Flood::ImapList},
+                               {"imap-login", Flood::ImapLogin},
                                {"top", Flood::Top},
-                               {"long-lines", Flood::LongLines}};
+                               {"long-lines", Flood::LongLines},
+                               {"smtp-ehlo", Flood::SmtpEhlo},
+                               {"drip", Flood::Drip}};
 
 bool sendAll(int fd, const std::string &bytes) {
     size_t done = 0;
@@ -65,6 +74,17 @@ void flood(int fd, const std::string &unit) {
     while (block.size() < (1u << 20))
         block += unit;
     while (sendAll(fd, block)) {
+    }
+}
+
+// Sends the unit over and over, one byte a millisecond, until the client goes away.
+void drip(int fd, const std::string &unit) {
+    for (;;) {
+        for (const char c : unit) {
+            if (!sendAll(fd, std::string(1, c)))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 }
 
@@ -94,9 +114,16 @@ void pop3Server(int fd, Flood kind) {
         return;
     while (readLine(fd, pending, line)) {
         if (line.rfind("UIDL", 0) == 0) {
-            if (kind == Flood::Uidl) {
+            if (kind == Flood::Uidl || kind == Flood::UidlLine || kind == Flood::Drip) {
                 sendAll(fd, "+OK\r\n");
-                flood(fd, "1 uid\r\n");
+                if (kind == Flood::Drip) {
+                    drip(fd, "1 uid\r\n");
+                } else if (kind == Flood::UidlLine) {
+                    sendAll(fd, "1 ");
+                    flood(fd, "uid");
+                } else {
+                    flood(fd, "1 uid\r\n");
+                }
                 return;
             }
             sendAll(fd, "+OK\r\n1 uid-1\r\n.\r\n");
@@ -115,14 +142,17 @@ void pop3Server(int fd, Flood kind) {
     }
 }
 
-void imapServer(int fd) {
+void imapServer(int fd, Flood kind) {
     std::string pending;
     std::string line;
     if (!sendAll(fd, "* OK ready\r\n"))
         return;
     while (readLine(fd, pending, line)) {
         const std::string tag = line.substr(0, line.find(' '));
-        if (line.find(" LOGIN ") != std::string::npos) {
+        if (line.find(" LOGIN ") != std::string::npos && kind == Flood::ImapLogin) {
+            flood(fd, "* OK still thinking\r\n");
+            return;
+        } else if (line.find(" LOGIN ") != std::string::npos) {
             sendAll(fd, tag + " OK [CAPABILITY IMAP4rev1] logged in\r\n");
         } else if (line.find(" SELECT ") != std::string::npos) {
             sendAll(fd, "* 5 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK [READ-WRITE] selected\r\n");
@@ -133,6 +163,21 @@ void imapServer(int fd) {
             sendAll(fd, tag + " OK done\r\n");
         }
     }
+}
+
+void smtpServer(int fd) {
+    std::string pending;
+    std::string line;
+    if (!sendAll(fd, "220 ready ESMTP\r\n"))
+        return;
+    if (readLine(fd, pending, line))
+        flood(fd, "250-MORE\r\n");
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 long vmHighWaterKb(pid_t pid) {
@@ -151,7 +196,7 @@ long vmHighWaterKb(pid_t pid) {
 
 // The child: serves the flood from a thread and runs the check on the event loop, writing
 // one line to the parent on every tick of the 10 ms timer and a last one at the end.
-int runCheck(Flood kind, int report) {
+int runCheck(Flood kind, int report, double scale) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -165,8 +210,10 @@ int runCheck(Flood kind, int report) {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0)
             return;
-        if (kind == Flood::ImapList)
-            imapServer(fd);
+        if (kind == Flood::ImapList || kind == Flood::ImapLogin)
+            imapServer(fd, kind);
+        else if (kind == Flood::SmtpEhlo)
+            smtpServer(fd);
         else
             pop3Server(fd, kind);
         ::close(fd);
@@ -177,10 +224,21 @@ int runCheck(Flood kind, int report) {
     char name[] = "vl_hostile_bench";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    std::unique_ptr<MailSocket> client;
+    SOSSLSocket::setTimeoutScale(scale);
     const QString host = QStringLiteral("127.0.0.1");
     const int port = ntohs(address.sin_port);
-    if (kind == Flood::ImapList) {
+    QString ending;
+    // The SMTP client sends; the others check mail.
+    std::unique_ptr<SMTPSocket> sender;
+    std::unique_ptr<MailSocket> client;
+    if (kind == Flood::SmtpEhlo) {
+        sender = std::make_unique<SMTPSocket>();
+        sender->setup(SOSSLSocket::NoSSL, host, port, QStringLiteral("u"), QStringLiteral("p"), true);
+        QObject::connect(sender.get(), &SMTPSocket::sigLoggedIn, &app, [&] {
+            ending = QStringLiteral("logged in");
+            app.quit();
+        });
+    } else if (kind == Flood::ImapList || kind == Flood::ImapLogin) {
         auto c = std::make_unique<IMAP4Socket>();
         c->setup(SOSSLSocket::NoSSL, host, port, QStringLiteral("u"), QStringLiteral("p"), 200);
         client = std::move(c);
@@ -189,20 +247,21 @@ int runCheck(Flood kind, int report) {
         c->setup(SOSSLSocket::NoSSL, host, port, QStringLiteral("u"), QStringLiteral("p"), 200);
         client = std::move(c);
     }
-    MailSocket *c = client.get();
-    QString ending;
-    QObject::connect(c, &MailSocket::sigLoggedIn, c, [c] { c->getMessageList(true); });
-    QObject::connect(c, qOverload<>(&MailSocket::sigMessageData), c, [c] { c->closeSocket(false); });
-    QObject::connect(c, &MailSocket::sigClosed, c, [&] {
-        ending = QStringLiteral("closed");
-        app.quit();
-    });
-    QObject::connect(c, &MailSocket::sigError, c, [&] {
-        ending = QStringLiteral("error: ") + c->error();
-        app.quit();
-    });
-    QObject::connect(c, &MailSocket::sigAuthError, c, [&] {
-        ending = QStringLiteral("refused: ") + c->error();
+    if (MailSocket *c = client.get()) {
+        QObject::connect(c, &MailSocket::sigLoggedIn, c, [c] { c->getMessageList(true); });
+        QObject::connect(c, qOverload<>(&MailSocket::sigMessageData), c, [c] { c->closeSocket(false); });
+        QObject::connect(c, &MailSocket::sigClosed, c, [&] {
+            ending = QStringLiteral("closed");
+            app.quit();
+        });
+        QObject::connect(c, &MailSocket::sigAuthError, c, [&app, &ending, c] {
+            ending = QStringLiteral("refused: ") + c->error();
+            app.quit();
+        });
+    }
+    SOSSLSocket *s = client ? static_cast<SOSSLSocket *>(client.get()) : sender.get();
+    QObject::connect(s, &SOSSLSocket::sigError, s, [&app, &ending, s] {
+        ending = QStringLiteral("error: ") + s->error();
         app.quit();
     });
 
@@ -211,18 +270,30 @@ int runCheck(Flood kind, int report) {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worst = 0;
+    // The same in this thread's processor time: what the loop itself held, whatever else
+    // the machine runs.
+    double lastCpu = threadCpuMs();
+    double worstCpu = 0;
+    auto figures = [&] { return std::to_string(worst) + " " + std::to_string(long(worstCpu)); };
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         const qint64 now = clock.elapsed();
         worst = std::max(worst, now - last - 10);
         last = now;
-        const std::string beat = "tick " + std::to_string(worst) + "\n";
+        const double cpu = threadCpuMs();
+        worstCpu = std::max(worstCpu, cpu - lastCpu);
+        lastCpu = cpu;
+        const std::string beat = "tick " + figures() + "\n";
         (void)!::write(report, beat.data(), beat.size());
     });
     clock.start();
     tick.start(10);
-    c->login();
+    if (client)
+        client->login();
+    else
+        sender->login();
     app.exec();
-    const std::string end = "end " + std::to_string(worst) + " " + ending.left(60).toStdString() + "\n";
+    worstCpu = std::max(worstCpu, threadCpuMs() - lastCpu);
+    const std::string end = "end " + figures() + " " + ending.left(60).toStdString() + "\n";
     (void)!::write(report, end.data(), end.size());
     return 0;
 }
@@ -230,11 +301,12 @@ int runCheck(Flood kind, int report) {
 struct Figures {
     long peakKb = 0;
     long stallMs = 0;
+    long heldMs = 0;
     double seconds = 0;
     std::string ending = "killed";
 };
 
-Figures measure(Flood kind, int seconds, long capKb) {
+Figures measure(Flood kind, int seconds, long capKb, double scale) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         std::exit(2);
@@ -242,7 +314,7 @@ Figures measure(Flood kind, int seconds, long capKb) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        std::_Exit(runCheck(kind, pipeFds[1]));
+        std::_Exit(runCheck(kind, pipeFds[1], scale));
     }
     ::close(pipeFds[1]);
     using Clock = std::chrono::steady_clock;
@@ -252,6 +324,8 @@ Figures measure(Flood kind, int seconds, long capKb) {
     bool beating = false;
     Figures f;
     long childWorst = 0;
+    long childHeld = 0;
+    long killedGap = 0;
     long longestGap = 0;
     std::string input;
     bool ended = false;
@@ -276,12 +350,15 @@ Figures measure(Flood kind, int seconds, long capKb) {
                         longestGap = std::max(longestGap, gap - 10);
                     beating = true;
                     lastBeat = now;
-                    if (line.rfind("tick ", 0) == 0) {
-                        childWorst = std::max(childWorst, std::atol(line.c_str() + 5));
-                    } else if (line.rfind("end ", 0) == 0) {
-                        const size_t space = line.find(' ', 4);
-                        childWorst = std::max(childWorst, std::atol(line.c_str() + 4));
-                        f.ending = space == std::string::npos ? "" : line.substr(space + 1);
+                    // "tick WALL CPU" or "end WALL CPU ENDING".
+                    const bool end = line.rfind("end ", 0) == 0;
+                    if (end || line.rfind("tick ", 0) == 0) {
+                        char *rest = nullptr;
+                        childWorst =
+                            std::max(childWorst, std::strtol(line.c_str() + (end ? 4 : 5), &rest, 10));
+                        childHeld = std::max(childHeld, std::strtol(rest, &rest, 10));
+                        if (end)
+                            f.ending = *rest == ' ' ? std::string(rest + 1) : std::string();
                     }
                 }
             }
@@ -296,6 +373,7 @@ Figures measure(Flood kind, int seconds, long capKb) {
                 long(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastBeat).count());
             if (beating)
                 longestGap = std::max(longestGap, gap - 10);
+            killedGap = gap - 10;
             ::kill(child, SIGKILL);
             break;
         }
@@ -304,6 +382,8 @@ Figures measure(Flood kind, int seconds, long capKb) {
     ::waitpid(child, nullptr, 0);
     ::close(pipeFds[0]);
     f.stallMs = std::max(childWorst, longestGap);
+    // A child killed in the middle of a hold never reported it: the gap stands for it.
+    f.heldMs = std::max(childHeld, killedGap);
     return f;
 }
 
@@ -313,19 +393,21 @@ int main(int argc, char **argv) {
     const std::string which = argc > 1 ? argv[1] : "all";
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
     const long capKb = (argc > 3 ? std::atol(argv[3]) : 2048) * 1024;
+    const double scale = argc > 4 ? std::atof(argv[4]) : 1.0;
     bool any = false;
-    std::printf("%-11s %12s %12s %9s  %s\n", "case", "peak RSS MB", "stall ms", "seconds", "ending");
+    std::printf("%-11s %12s %9s %9s %9s  %s\n", "case", "peak RSS MB", "stall ms", "held ms", "seconds",
+                "ending");
     for (const CaseName &c : kCases) {
         if (which != "all" && which != c.name)
             continue;
         any = true;
-        const Figures f = measure(c.flood, seconds, capKb);
-        std::printf("%-11s %12.1f %12ld %9.1f  %s\n", c.name, double(f.peakKb) / 1024.0, f.stallMs, f.seconds,
-                    f.ending.c_str());
+        const Figures f = measure(c.flood, seconds, capKb, scale);
+        std::printf("%-11s %12.1f %9ld %9ld %9.1f  %s\n", c.name, double(f.peakKb) / 1024.0, f.stallMs,
+                    f.heldMs, f.seconds, f.ending.c_str());
         std::fflush(stdout);
     }
     if (!any) {
-        std::fprintf(stderr, "usage: %s [uidl|imap-list|top|long-lines|all] [SECONDS] [CAP_MB]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [CASE|all] [SECONDS] [CAP_MB] [SCALE]\n", argv[0]);
         return 2;
     }
     return 0;

@@ -1,13 +1,14 @@
 // The velloran program itself, end to end on the test's X display: what a user sees at the
 // first start, one instance per user, the end by signal with a long-standing user's records
-// kept, the help viewer behind the Help menu, the environment and options it reads, and what
-// it says without a display.
+// kept (also while a server floods its check), the help viewer behind the Help menu, the
+// environment and options it reads, and what it says without a display.
 #include "data/data_account_list.h"
 #include "data/data_options.h"
 #include "data/store.h"
 
 #include "DovecotServer.h"
 #include "GuiHelpers.h"
+#include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "launcher_process.h"
 #include "seed_user_data.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSettings>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>
@@ -85,6 +87,25 @@ protected:
             if (name.endsWith(QLatin1String(".new")))
                 names << name;
         return names;
+    }
+    // One POP3 account "Home" on the server, checked when the program starts.
+    bool seedCheckAtStart(const QString &host, int port, const QString &user, const QString &password) const {
+        DataAccount account;
+        account.type = DataAccount::POP3;
+        account.pop3.name_.name = QStringLiteral("Home");
+        account.pop3.name_.inDefault = true;
+        account.pop3.incoming.serverAddress = host;
+        account.pop3.incoming.userName = user;
+        account.pop3.incoming.password = password;
+        account.pop3.incoming.advanced.portNumber = port;
+        DataAccountList accounts;
+        accounts.accountList = {account};
+        DataOptions options;
+        options.general.checkOnStartup = true;
+        options.general.displaySplash = false;
+        return QDir().mkpath(dataDir) &&
+               writeRecord(dataDir, QStringLiteral("accounts"), &accounts).isNull() &&
+               writeRecord(dataDir, QStringLiteral("options"), &options).isNull();
     }
     // Opens an entry of the Help menu from the keyboard: the menu by its mnemonic, then the
     // entry by its place (Contents, Index, About).
@@ -300,23 +321,8 @@ TEST_F(VelloranProgram, ASeededAccountIsCheckedAtStartAndListsItsRows) {
                     "@example.org>\r\nDate: Mon, 2 Jan 2006 10:20:30 -0800\r\n\r\nBody " + n + "\r\n";
     }
     vltest::fillMaildir(server.maildir(QStringLiteral("alice")), mail);
-
-    DataAccount account;
-    account.type = DataAccount::POP3;
-    account.pop3.name_.name = QStringLiteral("Home");
-    account.pop3.name_.inDefault = true;
-    account.pop3.incoming.serverAddress = server.host();
-    account.pop3.incoming.userName = QStringLiteral("alice");
-    account.pop3.incoming.password = QStringLiteral("alice-pw");
-    account.pop3.incoming.advanced.portNumber = server.pop3Port();
-    DataAccountList accounts;
-    accounts.accountList = {account};
-    DataOptions options;
-    options.general.checkOnStartup = true;
-    options.general.displaySplash = false;
-    ASSERT_TRUE(QDir().mkpath(dataDir));
-    ASSERT_TRUE(writeRecord(dataDir, QStringLiteral("accounts"), &accounts).isNull());
-    ASSERT_TRUE(writeRecord(dataDir, QStringLiteral("options"), &options).isNull());
+    ASSERT_TRUE(seedCheckAtStart(server.host(), server.pop3Port(), QStringLiteral("alice"),
+                                 QStringLiteral("alice-pw")));
 
     Velloran run(home);
     const XWindow main = run.mainWindow();
@@ -337,6 +343,29 @@ TEST_F(VelloranProgram, ASeededAccountIsCheckedAtStartAndListsItsRows) {
     EXPECT_EQ(run.finish(), 0) << run.err().toStdString();
     // Nothing was deleted on the server.
     EXPECT_EQ(server.messageFiles(QStringLiteral("alice")), 6);
+}
+
+// A server that sends without end while the program checks it holds neither the window nor
+// the end: a signal still ends the program at once, with status 0.
+TEST_F(VelloranProgram, ASignalEndsItWhileAServerFloodsTheCheck) {
+    vltest::ScriptedPeer peer;
+    // A listing line that never ends, as fast as the program takes it.
+    peer.setDialogue(QStringLiteral("S: +OK ready\nC: USER alice\nS: +OK\nC: PASS alice-pw\nS: +OK in\n"
+                                    "C: UIDL\nS: +OK\nR: 1\\x20\nF: 0 uid-without-an-end-\n"));
+    ASSERT_TRUE(peer.start());
+    ASSERT_TRUE(seedCheckAtStart(peer.host(), peer.serverPort(), QStringLiteral("alice"),
+                                 QStringLiteral("alice-pw")));
+    Velloran run(home);
+    ASSERT_FALSE(run.mainWindow().id.isEmpty()) << run.err().toStdString();
+    ASSERT_TRUE(vltest::waitUntil([&] { return peer.received().contains("UIDL"); }, 30000))
+        << run.err().toStdString();
+    // Flooded for a while: still running, and the window still answers the display.
+    QTest::qWait(1500);
+    ASSERT_TRUE(run.running()) << run.err().toStdString();
+    EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.finish(10000), 0) << run.err().right(2000).toStdString();
+    EXPECT_TRUE(run.err().contains(QLatin1String("signal 15: shutting down")));
 }
 
 TEST_F(VelloranProgram, WithoutADisplayItAndRunShSayOneLineAndEndWithTwo) {

@@ -8,11 +8,13 @@
 
 #include "LoopWatch.h"
 #include "ScriptedPeer.h"
+#include "TestCA.h"
 #include "TestNames.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -40,6 +42,7 @@ struct PeerCase {
     QString user = QStringLiteral("user");
     QString password = QStringLiteral("secret");
     QStringList neverSent{}; // commands that must not reach the server
+    bool tls = false;
 };
 
 void PrintTo(const PeerCase &c, std::ostream *os) {
@@ -59,7 +62,7 @@ QByteArray longLinesText() {
            ".\r\nend\r\n";
 }
 
-std::vector<PeerCase> cases() {
+std::vector<PeerCase> plainCases() {
     using M = MailSession;
     return {
         {"POP3 three-piece UIDL line then DELE of a later uid",
@@ -326,6 +329,18 @@ std::vector<PeerCase> cases() {
          Protocol::IMAP4,
          "imap_login_endless",
          {{M::Download, {}, {err("Server sent too much data")}}}},
+        {"IMAP4 as much untagged news before the answer to LOGIN as a command may have",
+         Protocol::IMAP4,
+         "imap_login_news_at_bound",
+         {{M::Download, {}, {u"loggedIn"_s, u"list 0"_s, u"data"_s, u"closed"_s}}}},
+        {"IMAP4 one line of untagged news past the bound before the answer to LOGIN",
+         Protocol::IMAP4,
+         "imap_login_news_past_bound",
+         {{M::Download, {}, {err("Server sent too much data")}}},
+         false,
+         u"user"_s,
+         u"secret"_s,
+         {u"* SELECT *"_s}},
         {"IMAP4 untagged news dripped past the reply's deadline",
          Protocol::IMAP4,
          "imap_list_slow_drip",
@@ -387,6 +402,25 @@ std::vector<PeerCase> cases() {
     };
 }
 
+// Over TLS records are decrypted ahead of what the socket's notifier sees, so reading takes
+// another path: the floods, the drip and the long lines again there.
+std::vector<PeerCase> cases() {
+    std::vector<PeerCase> all = plainCases();
+    const std::string_view overTls[] = {"pop3_uidl_endless",  "pop3_top_endless",      "pop3_uidl_slow_drip",
+                                        "pop3_long_lines",    "pop3_two_mib_line",     "imap_list_endless",
+                                        "imap_login_endless", "imap_literals_endless", "imap_two_mib_line"};
+    const size_t plain = all.size();
+    for (size_t i = 0; i < plain; ++i) {
+        if (std::find(std::begin(overTls), std::end(overTls), all[i].dialogue) == std::end(overTls))
+            continue;
+        PeerCase c = all[i];
+        c.name += " over TLS";
+        c.tls = true;
+        all.push_back(c);
+    }
+    return all;
+}
+
 class POP3IMAP4Peer : public ::testing::TestWithParam<PeerCase> {
 protected:
     // Waits of 30 s become 300 ms in the rows about waiting (stalled and slow servers) and 3 s
@@ -403,14 +437,15 @@ protected:
 };
 
 std::unique_ptr<MailSocket> makeClient(const PeerCase &c, const vltest::ScriptedPeer &peer) {
+    const SOSSLSocket::SSLType link = c.tls ? SOSSLSocket::SSLv23 : SOSSLSocket::NoSSL;
     if (c.protocol == Protocol::POP3) {
         auto client = std::make_unique<POP3Socket>();
-        client->setup(SOSSLSocket::NoSSL, peer.host(), peer.serverPort(), c.user, c.password, 200);
+        client->setup(link, peer.host(), peer.serverPort(), c.user, c.password, 200);
         client->setSecureLogin(c.secure);
         return client;
     }
     auto client = std::make_unique<IMAP4Socket>();
-    client->setup(SOSSLSocket::NoSSL, peer.host(), peer.serverPort(), c.user, c.password, 200);
+    client->setup(link, peer.host(), peer.serverPort(), c.user, c.password, 200);
     client->setSecureLogin(c.secure);
     return client;
 }
@@ -420,6 +455,10 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
     vltest::ScriptedPeer peer;
     peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(c.dialogue) +
                       QStringLiteral(".txt"));
+    if (c.tls) {
+        const auto &ca = vltest::TestCA::instance();
+        peer.setTls(ca.certFile(vltest::TestCA::Good), ca.keyFile(vltest::TestCA::Good));
+    }
     ASSERT_TRUE(peer.start());
     // However much a server sends, the client hands the event loop back in short turns.
     const std::string_view name = c.dialogue;
