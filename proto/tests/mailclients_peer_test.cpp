@@ -517,7 +517,10 @@ INSTANTIATE_TEST_SUITE_P(Dialogues, POP3IMAP4Peer, ::testing::ValuesIn(cases()),
 // ---------------------------------------------------------------- bounded input
 
 TEST(POP3IMAP4PeerLimits, AnEndlessGreetingEndsWithABoundedText) {
-    SOSSLSocket::setTimeoutScale(0.01);
+    // The flood must end by the line bound, not by a wait: a whole mebibyte is read before
+    // the cut, which on a loaded machine under the sanitizers takes longer than a wait scaled
+    // to a hundredth. The test takes no longer for it, since the bound ends it.
+    SOSSLSocket::setTimeoutScale(0.1);
     for (Protocol p : {Protocol::POP3, Protocol::IMAP4}) {
         vltest::ScriptedPeer peer;
         peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") +
