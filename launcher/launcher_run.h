@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-struct DataOptionsGeneral;
+class DataOptionsGeneral;
 
 // Opens the program's windows (the splash screen and the main window, shown minimised when
 // the options say so, with the window's start-up queued) and hands over the main window,
