@@ -175,12 +175,18 @@ private:
                     ++m_filled;
                     break;
                 }
-                // Keep a bounded amount queued; bytesWritten brings us back for more.
+                // Keep a bounded amount queued; bytesWritten brings us back for more. The
+                // repetitions go out in pieces of about 16 KB: over TLS every write is its own
+                // record, and encrypting thousands of tiny ones in one turn would hold this
+                // thread (which is the client's too) far longer than the client itself does.
                 while (queued() < 256 * 1024) {
                     if (s.number > 0 && m_filled >= s.number)
                         break;
-                    m_socket->write(s.text);
-                    ++m_filled;
+                    qint64 count = qMax<qint64>(1, 16384 / qMax<qint64>(1, s.text.size()));
+                    if (s.number > 0)
+                        count = qMin(count, s.number - m_filled);
+                    m_socket->write(s.text.repeated(count));
+                    m_filled += count;
                 }
                 if (s.number > 0 && m_filled >= s.number) {
                     m_filled = 0;
