@@ -17,6 +17,7 @@
 #include "engine/VLScanner.h"
 #include "engine/VLTM.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -70,6 +71,12 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
+    QAbstractItemModel *rows = m_table->model();
+    const auto moved = [this] { ++m_rowMoves; };
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, moved);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, moved);
+    connect(rows, &QAbstractItemModel::modelReset, this, moved);
     connect(&m_sliceTimer, &QTimer::timeout, this, &VLMailLister::takeSlice);
     m_progressTimer.setSingleShot(true);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
@@ -85,7 +92,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     MailBox *box = MailBox::self();
     connect(box, &MailBox::sigListEnded, this,
             [this](const DataAccount &account, const QStringList &uids, bool timed) {
-                wait([this, a = shared(account), uids, timed] { slotListEnded(*a, uids, timed); }, true);
+                wait([this, end = listEnd(account, uids, timed)] { endListInSlices(end); }, true);
             });
     connect(box, &MailBox::sigProgress, this,
             [this](const DataAccount &account, const QString &text, int total, int done) {
@@ -231,69 +238,148 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailMe
     item->status().isNew = true;
 }
 
-void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailList &list, bool timed) {
+// The end of an account's list while it is worked on: first the set of what the server
+// listed, then one pass over the rows, then what follows from them.
+struct VLMailLister::ListEnd {
+    QString name;
+    bool timed = false;
+    // The server's ids still to go into listed, each after prefix.
+    QStringList uids;
+    QString prefix;
+    qsizetype nextUid = 0;
+    // The unique() of every message the server listed.
     QSet<QString> listed;
-    listed.reserve(list.size());
-    for (const DataEmailMessage &m : list)
-        listed.insert(m.unique());
-    endList(account, listed, timed);
-}
-
-void VLMailLister::slotListEnded(const DataAccount &account, const QStringList &uids, bool timed) {
-    const QString prefix = account.name() + QLatin1Char('_');
-    QSet<QString> listed;
-    listed.reserve(uids.size());
-    for (const QString &uid : uids)
-        listed.insert(prefix + uid);
-    endList(account, listed, timed);
-}
-
-void VLMailLister::endList(const DataAccount &account, const QSet<QString> &listed, bool timed) {
-    const QString name = account.name();
-    std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %d messages: timed=%d\n", qPrintable(name),
-                 int(listed.size()), int(timed));
-    VLScanner::self().finish();
-
-    // One pass over the rows: which of the account's rows left the server, and whether the
-    // list brought new ones.
+    bool collected = false;
+    // The pass over the rows, begun when the rows last moved as m_rowMoves then said.
+    quint64 rowMoves = 0;
+    int row = 0;
+    bool passed = false;
     QList<int> gone;
     QStringList goneUids;
     bool any = false;
-    const int rows = m_table->numVirtualRows();
-    for (int row = 0; row < rows; ++row) {
-        VLScannerItem *item = m_table->scannerItem(row);
-        if (!item || item->account() != name)
-            continue;
-        const bool isGone = !listed.contains(item->packed().unique());
-        item->setGone(isGone);
-        if (isGone) {
-            gone.append(row);
-            goneUids.append(item->packed().uid);
-            continue;
-        }
-        if (item->status().isNew) {
-            item->status().isNew = false;
-            any = true;
-        }
+};
+
+std::shared_ptr<VLMailLister::ListEnd> VLMailLister::listEnd(const DataAccount &account, QStringList uids,
+                                                             bool timed) {
+    auto end = std::make_shared<ListEnd>();
+    end->name = account.name();
+    end->timed = timed;
+    end->prefix = end->name + QLatin1Char('_');
+    end->listed.reserve(uids.size());
+    end->uids = std::move(uids);
+    return end;
+}
+
+void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailList &list, bool timed) {
+    ListEnd end;
+    end.name = account.name();
+    end.timed = timed;
+    end.listed.reserve(list.size());
+    for (const DataEmailMessage &m : list)
+        end.listed.insert(m.unique());
+    endList(end);
+}
+
+void VLMailLister::slotListEnded(const DataAccount &account, const QStringList &uids, bool timed) {
+    endList(*listEnd(account, uids, timed));
+}
+
+void VLMailLister::endList(ListEnd &end) {
+    workOnListEnd(end, nullptr);
+}
+
+void VLMailLister::endListInSlices(const std::shared_ptr<ListEnd> &end) {
+    QElapsedTimer clock;
+    clock.start();
+    if (workOnListEnd(*end, &clock))
+        return;
+    // The rest comes first when the event loop comes back: nothing the queue said after the
+    // end of the list may overtake it. The lister owns the step, so a closed window takes it
+    // along.
+    m_arrivals.push_front({[this, end] { endListInSlices(end); }, true});
+    if (!m_sliceTimer.isActive() && !m_taking)
+        m_sliceTimer.start();
+}
+
+bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
+    // The clock is asked every so many steps: a step is a few microseconds.
+    constexpr int kStepsPerLook = 64;
+    int steps = 0;
+    const auto spent = [&] { return clock && ++steps % kStepsPerLook == 0 && clock->elapsed() >= m_sliceMs; };
+
+    while (end.nextUid < end.uids.size()) {
+        end.listed.insert(end.prefix + end.uids.at(end.nextUid++));
+        if (spent())
+            return false;
     }
-    if (!gone.isEmpty()) {
+    if (!end.collected) {
+        end.collected = true;
+        end.uids = QStringList();
+        std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %d messages: timed=%d\n",
+                     qPrintable(end.name), int(end.listed.size()), int(end.timed));
+        VLScanner::self().finish();
+        end.rowMoves = m_rowMoves;
+    }
+
+    // One pass over the rows: which of the account's rows left the server, and whether the
+    // list brought new ones.
+    for (;;) {
+        // Rows left or changed places while the event loop ran (a deletion, the list cleared,
+        // a sort): the pass starts again, what it found at the rows gone with them; the new
+        // rows it counted stay counted.
+        if (end.rowMoves != m_rowMoves) {
+            end.rowMoves = m_rowMoves;
+            end.row = 0;
+            end.passed = false;
+            end.gone.clear();
+            end.goneUids.clear();
+        }
+        if (end.passed)
+            break;
+        for (; end.row < m_table->numVirtualRows(); ++end.row) {
+            if (spent())
+                return false;
+            VLScannerItem *item = m_table->scannerItem(end.row);
+            if (!item || item->account() != end.name)
+                continue;
+            const bool isGone = !end.listed.contains(item->packed().unique());
+            item->setGone(isGone);
+            if (isGone) {
+                end.gone.append(end.row);
+                end.goneUids.append(item->packed().uid);
+                continue;
+            }
+            if (item->status().isNew) {
+                item->status().isNew = false;
+                end.any = true;
+            }
+        }
+        end.passed = true;
+        // What follows from the pass takes a slice of its own.
+        if (clock)
+            return false;
+    }
+
+    const QString &name = end.name;
+    if (!end.gone.isEmpty()) {
         m_table->setUpdatesEnabled(false);
-        m_table->removeVirtualRows(gone);
+        m_table->removeVirtualRows(end.gone);
         m_table->setUpdatesEnabled(true);
         m_table->repaintAll();
     }
     VLSeenEmailList::self()->loaded(name);
     VLSeenEmailList::self()->dump();
 
-    m_autoDeletion->listEnded(name, goneUids);
+    m_autoDeletion->listEnded(name, end.goneUids);
     std::fprintf(stderr, "VLMailLister::slotMessageData: m_tmBusy=%d m_RBLBusy=%d\n",
                  int(m_autoDeletion->tmBusy()), int(m_autoDeletion->rblBusy()));
 
     if (!showHiddenCount())
-        m_text->setText(listed.isEmpty() ? QStringLiteral("%1: Mailbox is empty").arg(name) : QString());
+        m_text->setText(end.listed.isEmpty() ? QStringLiteral("%1: Mailbox is empty").arg(name) : QString());
     // After the text: a deletion that starts now says so itself.
     m_autoDeletion->runWhenIdle();
-    Q_EMIT sigNewMail(any, timed);
+    Q_EMIT sigNewMail(end.any, end.timed);
+    return true;
 }
 
 // ---------------------------------------------------------------- late answers

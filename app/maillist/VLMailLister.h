@@ -129,8 +129,16 @@ public Q_SLOTS:
     void slotClearMessageList();
 
 private:
-    // listed: the unique() of every message the server listed.
-    void endList(const DataAccount &account, const QSet<QString> &listed, bool timed);
+    struct ListEnd;
+    // The end of an account's list, made from what the queue delivered.
+    static std::shared_ptr<ListEnd> listEnd(const DataAccount &account, QStringList uids, bool timed);
+    // Carries out an end of a list at once (a direct call), or...
+    void endList(ListEnd &end);
+    // ...from the event loop, about a slice of work at a time, ahead of every arrival behind
+    // it.
+    void endListInSlices(const std::shared_ptr<ListEnd> &end);
+    // Works on an end of a list until it is over (true) or, with a clock, the slice is spent.
+    bool workOnListEnd(ListEnd &end, const QElapsedTimer *clock);
     // Shows "%1 emails hidden from list" when rows are hidden; false (text left) otherwise.
     bool showHiddenCount();
     // What a late lookup answer does to a row: hidden as its status now says, cells refilled.
@@ -184,6 +192,9 @@ private:
     // An arrival is being handled: arrivals taken in now would overtake it.
     bool m_taking = false;
     std::shared_ptr<const DataAccount> m_lastAccount;
+    // Counts the times rows left the table or changed places: a pass over the rows that
+    // yields to the event loop starts again when it changes.
+    quint64 m_rowMoves = 0;
 
     struct Progress {
         QString text;

@@ -13,6 +13,7 @@
 #include "engine/VLTM.h"
 
 #include "DnsServer.h"
+#include "LoopWatch.h"
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
 #include "StderrCapture.h"
@@ -433,6 +434,121 @@ TEST_F(MailLister, TheEndOfAListWaitsForASliceOfItsOwn) {
     EXPECT_TRUE(turnBeforeEnd);
     EXPECT_EQ(lister->pendingArrivals(), 0);
     EXPECT_EQ(table()->numVirtualRows(), int(uids.size()));
+}
+
+// A big list through the queue, one arrival per slice: its end works through the rows over
+// many turns of the event loop, never holding it long, and comes to what it came to in one
+// piece: the gone rows leave, the other account's row stays, the new one counts once.
+TEST_F(MailLister, TheEndOfABigListYieldsAndKeepsItsResults) {
+    constexpr int kCount = 3000;
+    QStringList listed;
+    QStringList expected;
+    for (int i = 0; i < kCount; ++i) {
+        listed << QString::number(i);
+        expected << u"Home "_s + listed.last();
+    }
+    deliver(home, listed + QStringList{u"gone-a"_s, u"gone-b"_s});
+    deliver(work, {u"w"_s});
+    const qsizetype endsBefore = recorder->starting(u"newMail"_s).size();
+
+    lister->setSliceMs(0);
+    int endTurns = 0; // turns of the loop after the last row came in, before the end
+    bool ended = false;
+    QObject::connect(lister.get(), &VLMailLister::sigNewMail, lister.get(), [&] { ended = true; });
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        if (!ended && table()->numVirtualRows() == kCount + 4 && lister->pendingArrivals() > 0)
+            ++endTurns;
+    });
+    tick.start();
+    vltest::LoopWatch watch;
+    Q_EMIT MailBox::self()->sigMessageData(home, mail(home.name(), u"new"_s), false);
+    Q_EMIT MailBox::self()->sigListEnded(home, listed + QStringList{u"new"_s}, false);
+    ASSERT_TRUE(vltest::waitUntil([&] { return ended; }, 60000));
+    EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+    EXPECT_GT(endTurns, 10);
+
+    EXPECT_EQ(uids(), expected + (QStringList{u"Work w"_s, u"Home new"_s}));
+    EXPECT_EQ(recorder->starting(u"newMail"_s).mid(endsBefore), QStringList{u"newMail any=1 timed=0"_s});
+    EXPECT_EQ(lister->pendingArrivals(), 0);
+}
+
+// What may happen to the rows while the end of a list is worked through: the gone rows are
+// found where they are then, and a list cleared or a window closed meanwhile costs nothing.
+TEST_F(MailLister, RowsThatChangeWhileAListEndsAreTakenAsTheyAreThen) {
+    enum Change { DeletionReports, Sort, Cleared, Closed };
+    const struct {
+        const char *name;
+        Change change;
+    } cases[] = {
+        {"deletion reports", DeletionReports}, {"sort", Sort}, {"cleared", Cleared}, {"closed", Closed}};
+    constexpr int kCount = 1000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        QStringList listed;
+        QStringList expected;
+        for (int i = 0; i < kCount; ++i) {
+            listed << QString::number(i);
+            if (c.change != DeletionReports || i % 100 != 0 || i >= 800)
+                expected << u"Home "_s + listed.last();
+        }
+        deliver(home, QStringList{u"gone-a"_s} + listed + QStringList{u"gone-b"_s});
+        deliver(work, {u"w"_s});
+        expected << u"Work w"_s;
+        if (c.change == Cleared)
+            expected.clear();
+
+        lister->setSliceMs(0);
+        int ends = 0;
+        QObject::connect(lister.get(), &VLMailLister::sigNewMail, lister.get(), [&] { ++ends; });
+        int turns = 0;
+        bool acted = false;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            ++turns;
+            // Once the pass over the rows has begun: the first row is found gone.
+            const VLScannerItem *first = acted ? nullptr : row(u"Home"_s, u"gone-a"_s);
+            if (!first || !first->isGone())
+                return;
+            acted = true;
+            ASSERT_GT(lister->pendingArrivals(), 0);
+            switch (c.change) {
+            case DeletionReports:
+                // Eight reports remove their rows at once.
+                for (int i = 0; i < 8; ++i)
+                    lister->slotDeleted(home, QString::number(i * 100));
+                break;
+            case Sort:
+                table()->sortItems(table()->mapFieldToCol(VLMailTable::Subject), Qt::DescendingOrder);
+                break;
+            case Cleared:
+                table()->setNumVirtualRows(0);
+                break;
+            case Closed:
+                lister.reset();
+                break;
+            }
+        });
+        tick.start();
+        Q_EMIT MailBox::self()->sigListEnded(home, listed, false);
+        if (c.change == Closed) {
+            ASSERT_TRUE(vltest::waitUntil([&] { return acted && turns > 50; }));
+            EXPECT_EQ(ends, 0);
+            continue;
+        }
+        ASSERT_TRUE(vltest::waitUntil([&] { return ends > 0; }));
+        QTest::qWait(20);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(ends, 1);
+        QStringList now = uids();
+        now.sort();
+        expected.sort();
+        EXPECT_EQ(now, expected);
+    }
 }
 
 // ---------------------------------------------------------------- deletion reports, rescans
