@@ -124,7 +124,11 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     connect(&VLDNSRBL::self(), &VLDNSRBL::sigBusy, this, &VLMailLister::slotDNSRBLBusy);
 }
 
-VLMailLister::~VLMailLister() = default;
+VLMailLister::~VLMailLister() {
+    // The table is a child, deleted by QWidget's destructor once this object's own part is
+    // gone; the reset its model signals then must not reach a lister that is no longer one.
+    QObject::disconnect(m_table->model(), nullptr, this, nullptr);
+}
 
 bool VLMailLister::anyEmails() const {
     return m_table->numVirtualRows() > 0;
