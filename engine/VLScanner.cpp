@@ -20,6 +20,20 @@ namespace {
 
 const int kSaveDelayMs = 2000;
 
+// The verdicts the scanner writes, each in one place.
+namespace Verdict {
+constexpr char Restored[] = "Restored";
+constexpr char Friend[] = "Friend";
+constexpr char PossibleSpam[] = "Possible spam";
+constexpr char BlackListed[] = "BlackListed";
+constexpr char Virus[] = "Virus";
+constexpr char ProbableVirus[] = "Probable Virus";
+constexpr char PossibleVirus[] = "Possible Virus";
+constexpr char KnownSpam[] = "Known Spam";
+constexpr char ProbableSpam[] = "Probable spam";
+constexpr char Legitimate[] = "Legitimate";
+} // namespace Verdict
+
 // Executable file-name extensions, compared lower-cased.
 const char *const bad[] = {"exe", "com", "bat", "scr", "hta", "hte",   "pif", "lnk",
                            "js",  "wsh", "wsf", "shs", "bas", "class", "dat", "ocx"};
@@ -119,6 +133,16 @@ void VLScanner::applyFilter(const DataEmailFilter &filter, DataEmailStatus &stat
     status.stColor = filter.color;
 }
 
+QStringList VLScanner::fixedVerdicts() {
+    QStringList verdicts;
+    for (const char *verdict :
+         {Verdict::Restored, Verdict::Friend, Verdict::PossibleSpam, Verdict::BlackListed, Verdict::Virus,
+          Verdict::ProbableVirus, Verdict::PossibleVirus, Verdict::KnownSpam, Verdict::ProbableSpam,
+          Verdict::Legitimate})
+        verdicts.append(tr(verdict));
+    return verdicts;
+}
+
 void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {
     status.clear();
 
@@ -127,7 +151,7 @@ void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {
                      msg.VLMessageID.toUtf8().constData());
         if (msg.VLMessageID == StoreAccountList::accounts()->VLMessageID) {
             std::fprintf(stderr, "VLScanner::scan:: ..... has been saved\n");
-            status.status = tr("Restored");
+            status.status = tr(Verdict::Restored);
             status.reason = QString();
             return;
         }
@@ -150,7 +174,7 @@ void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {
         status.isBlacklist = false;
         status.isFriend = true;
         status.state = 2;
-        status.status = QStringLiteral("Friend");
+        status.status = QLatin1String(Verdict::Friend);
         status.klass = DataEmailStatus::KlassFriend;
         status.logging |= DataEmailStatus::LogFriend;
         status.bgColor = m_legitColor;
@@ -173,7 +197,7 @@ void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {
         } else if (r == VLBayes::Legitimate) {
             messageIsLegit(msg, status);
         } else if (status.bayesProb >= 0.32f) {
-            status.status = tr("Possible spam");
+            status.status = tr(Verdict::PossibleSpam);
             status.logging |= DataEmailStatus::LogPossibleSpam;
         }
     }
@@ -186,7 +210,7 @@ void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {
         status.isBlacklist = true;
         status.isFriend = false;
         status.state = 2;
-        status.status = tr("BlackListed");
+        status.status = tr(Verdict::BlackListed);
         status.reason += QLatin1String("<nobr>* Blacklisted</nobr><br/>");
         status.klass = DataEmailStatus::KlassBlacklist;
         status.logging |= DataEmailStatus::LogBlacklist;
@@ -212,9 +236,9 @@ void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {
         std::fprintf(stderr, "VLScanner::scan: virusProb=%f\n", static_cast<double>(status.virusProb));
     status.scanned = true;
     status.state = 2;
-    const char *verdict = status.virusProb > 0.8f    ? "Virus"
-                          : status.virusProb > 0.73f ? "Probable Virus"
-                          : status.virusProb > 0.5f  ? "Possible Virus"
+    const char *verdict = status.virusProb > 0.8f    ? Verdict::Virus
+                          : status.virusProb > 0.73f ? Verdict::ProbableVirus
+                          : status.virusProb > 0.5f  ? Verdict::PossibleVirus
                                                      : nullptr;
     if (verdict) {
         status.status = QLatin1String(verdict);
@@ -240,7 +264,7 @@ bool VLScanner::applyTMMatch(DataEmailStatus &status) const {
     // A verdict that is the user's own (a friend, a filter saying legitimate) stands.
     if (status.klass == DataEmailStatus::KlassFriend || (status.logging & DataEmailStatus::LogLegitFilter))
         return false;
-    status.status = QStringLiteral("Known Spam");
+    status.status = QLatin1String(Verdict::KnownSpam);
     status.reason += QLatin1String("<nobr>*  Tallow Mark!</nobr><br/>");
     status.klass = DataEmailStatus::KlassTM;
     // Counted in the mail log and the summary as a community match.
@@ -260,7 +284,7 @@ void VLScanner::colourAsSpam(DataEmailStatus &status) const {
 void VLScanner::messageIsJunk(const DataEmailMessage &msg, DataEmailStatus &status) {
     Q_UNUSED(msg);
     status.state = 2;
-    status.status = tr("Probable spam");
+    status.status = tr(Verdict::ProbableSpam);
     status.klass = DataEmailStatus::KlassJunk;
     status.bayesCategory = DataEmailStatus::Spam;
     status.learnSpam = 2;
@@ -282,7 +306,7 @@ void VLScanner::messageIsJunk(const DataEmailMessage &msg, DataEmailStatus &stat
 void VLScanner::messageIsLegit(const DataEmailMessage &msg, DataEmailStatus &status) {
     Q_UNUSED(msg);
     status.state = 2;
-    status.status = tr("Legitimate");
+    status.status = tr(Verdict::Legitimate);
     status.klass = DataEmailStatus::KlassLegit;
     status.bayesCategory = DataEmailStatus::Legitimate;
     status.learnLegit = 2;

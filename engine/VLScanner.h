@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class DataEmailFilter;
 class DataEmailMessage;
@@ -41,6 +42,10 @@ public:
     // The community service knows the message as spam: it replaces any verdict but the
     // user's own, a friend or a filter saying legitimate.
     bool applyTMMatch(DataEmailStatus &status) const;
+
+    // Every verdict the scanner itself writes into a status (the names of filters and block
+    // lists are the user's own): what a column showing statuses must have room for.
+    [[nodiscard]] static QStringList fixedVerdicts();
 
     // The virus tests; each reads the message body only.
     static bool attachedExec(const DataEmailMessage &msg);

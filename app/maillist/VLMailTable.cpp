@@ -12,6 +12,7 @@
 #include "data/data_email.h"
 #include "data/store_options.h"
 #include "data/vl_settings.h"
+#include "engine/VLScanner.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -71,12 +72,6 @@ const std::array<const ColumnData *, VLMailTable::NumColumns> &columnDataByPosit
     }();
     return byPosition;
 }
-
-// The verdicts the scanner itself writes into the status cell; the names of filters and
-// blacklists are the user's own.
-constexpr const char *kVerdicts[] = {"Legitimate",     "Friend",        "Restored",      "Known Spam",
-                                     "BlackListed",    "Possible spam", "Probable spam", "Virus",
-                                     "Possible Virus", "Probable Virus"};
 
 // A number's text with every digit as wide as the font's widest: a number of that shape fits
 // wherever this does, whichever digits it has.
@@ -276,8 +271,7 @@ int VLMailTable::neededWidth(int code) const {
         break;
     }
     case Status:
-        for (const char *verdict : kVerdicts)
-            samples.append(QLatin1String(verdict));
+        samples = VLScanner::fixedVerdicts();
         break;
     default:
         return needed;
