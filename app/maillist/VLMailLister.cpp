@@ -73,6 +73,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     m_sliceTimer.setInterval(0);
     QAbstractItemModel *rows = m_table->model();
     const auto moved = [this] { ++m_rowMoves; };
+    connect(rows, &QAbstractItemModel::rowsInserted, this, moved);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, moved);
     connect(rows, &QAbstractItemModel::rowsMoved, this, moved);
     connect(rows, &QAbstractItemModel::layoutChanged, this, moved);
@@ -328,8 +329,8 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     // One pass over the rows: which of the account's rows left the server, and whether the
     // list brought new ones.
     for (;;) {
-        // Rows left or changed places while the event loop ran (a deletion, the list cleared,
-        // a sort): the pass starts again, what it found at the rows gone with them; the new
+        // Rows came, left or changed places while the event loop ran (a deletion, the list
+        // cleared, a sort): the pass starts again, what it found at the rows gone with them; the new
         // rows it counted stay counted.
         if (end.rowMoves != m_rowMoves) {
             end.rowMoves = m_rowMoves;

@@ -192,7 +192,7 @@ private:
     // An arrival is being handled: arrivals taken in now would overtake it.
     bool m_taking = false;
     std::shared_ptr<const DataAccount> m_lastAccount;
-    // Counts the times rows left the table or changed places: a pass over the rows that
+    // Counts the times rows came into the table, left it or changed places: a pass over the rows that
     // yields to the event loop starts again when it changes.
     quint64 m_rowMoves = 0;
 
