@@ -15,12 +15,14 @@ namespace vltest {
 class LoopWatch : public QObject {
 public:
     // The longest hold a test accepts. The sanitizers make every step several times slower,
-    // including the single steps that cannot yield (freeing a million listed ids at once).
+    // including the single steps that cannot yield (freeing a million listed ids at once, a
+    // TLS handshake), and their tests share the machine with the fuzz targets, under which
+    // even a thread's own processor time for one step was seen to grow tenfold.
 #if defined(__SANITIZE_ADDRESS__)
-    static constexpr double kLimitMs = 400;
+    static constexpr double kLimitMs = 800;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    static constexpr double kLimitMs = 400;
+    static constexpr double kLimitMs = 800;
 #else
     static constexpr double kLimitMs = 100;
 #endif
