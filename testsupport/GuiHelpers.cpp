@@ -88,6 +88,10 @@ void whenMessageBox(QString &seen, int timeoutMs) {
         timeoutMs);
 }
 
+bool waitExposed(QWidget *window, int timeoutMs) {
+    return QTest::qWaitForWindowExposed(window, timeoutMs);
+}
+
 bool activate(QWidget *window, int timeoutMs) {
     if (!window->isVisible())
         window->show();

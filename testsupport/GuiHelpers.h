@@ -46,6 +46,11 @@ template <typename T = QWidget> T *child(const QObject *parent, const QString &n
     return found;
 }
 
+// Waits (bounded) until the window is shown on its X server. Where a window manager maps it,
+// the first map on a loaded two-core machine can take several seconds, so the bound is wide:
+// it is there to fail a window that never shows, not to time a slow one.
+bool waitExposed(QWidget *window, int timeoutMs = 30000);
+
 // Brings the window to the front, makes it active and waits (bounded) for that.
 bool activate(QWidget *window, int timeoutMs = 5000);
 

@@ -113,7 +113,7 @@ TEST_F(MainWindowLayout, TheFirstStartOpensWithNoColumnCutInsideTheScreen) {
         {
             VLMainWindow window;
             window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(vltest::waitExposed(&window));
             // The window manager puts its frame around the window once it maps it.
             ASSERT_TRUE(vltest::waitUntil([&] { return window.frameGeometry() != window.geometry(); }));
             EXPECT_EQ(window.sidePanel()->isVisible(), side);
@@ -186,7 +186,7 @@ TEST_F(MainWindowLayout, AWindowLeftMaximisedComesBackMaximised) {
     {
         VLMainWindow window;
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(vltest::waitExposed(&window));
         ASSERT_TRUE(vltest::waitUntil([&] { return window.frameGeometry() != window.geometry(); }));
         normal = window.geometry();
         window.showMaximized();

@@ -237,7 +237,7 @@ TEST_F(MainWindowOnX, TrayMenu) {
     StoreOptions::options()->general.checkOnStartup = false;
     VLMainWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(vltest::waitExposed(&window));
     window.slotStartup();
     ASSERT_TRUE(vltest::waitUntil([&] { return window.trayIcon()->isDocked(); }, 10000));
     QMenu *menu = window.trayMenu();
@@ -248,7 +248,7 @@ TEST_F(MainWindowOnX, TrayMenu) {
     EXPECT_EQ(items,
               (QStringList{QString(), u"Options"_s, u"Check Mail"_s, u"--"_s, u"Show/Hide"_s, u"Exit"_s}));
     menu->popup(QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(vltest::waitExposed(menu));
     QTest::qWait(100);
     EXPECT_FALSE(vltest::saveScreenshot(menu, u"main_window_tray_menu"_s).isEmpty());
     menu->close();

@@ -142,7 +142,7 @@ TEST_P(WindowsReady, OpensWithFocusInItsFirstFieldAndOneControlPerMnemonic) {
     std::unique_ptr<QWidget> window(c.open());
     ASSERT_NE(window, nullptr);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(vltest::waitExposed(window.get()));
     ASSERT_TRUE(vltest::activate(window.get()));
     const QString expected = QString::fromLatin1(c.focus);
     EXPECT_TRUE(vltest::waitUntil(
