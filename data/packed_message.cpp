@@ -1,5 +1,6 @@
 #include "packed_message.h"
 
+#include <cstdio>
 #include <malloc.h>
 
 namespace {
@@ -13,7 +14,7 @@ void share(QString &field, const QString &with) {
 
 } // namespace
 
-PackedMessage::PackedMessage(const DataEmailMessage &message)
+PackedMessage::PackedMessage(const DataEmailMessage &message, MessageSpool *spool)
     : uid(message.uid), account(message.account), from(message.from), to(message.to),
       subject(message.subject), date(message.date), priority(message.priority), arrived(message.arrived),
       messageID(message.messageID), length(message.length), rawFrom(message.rawFrom), bestTo(message.bestTo),
@@ -26,6 +27,8 @@ PackedMessage::PackedMessage(const DataEmailMessage &message)
     share(bestTo, to);
     if (message.raw.isEmpty()) {
         m_whole = std::make_shared<const DataEmailMessage>(message);
+    } else if ((m_spooled = (spool ? spool : MessageSpool::self())->add(message.raw))) {
+        // Nothing more to hold.
     } else {
         // zlib's fastest level: a row is made for every listed message, and the stronger
         // levels save only some 4 % more at half again the time (bench: vl_row_memory).
@@ -64,10 +67,14 @@ void PackedMessage::restoreKept(DataEmailMessage &message) const {
 
 DataEmailMessage PackedMessage::unpack() const {
     DataEmailMessage message;
-    if (m_whole)
+    if (m_whole) {
         message = *m_whole;
-    else
-        message.loadEmail(raw());
+    } else if (const std::optional<SODataArray> bytes = raw()) {
+        message.loadEmail(*bytes);
+    } else {
+        std::fprintf(stderr, "PackedMessage::unpack: %s: text lost, only the listed fields are left\n",
+                     qPrintable(unique()));
+    }
     restoreKept(message);
     return message;
 }
@@ -78,10 +85,20 @@ DataEmailMessage PackedMessage::withoutText() const {
     return message;
 }
 
-SODataArray PackedMessage::raw() const {
+std::optional<SODataArray> PackedMessage::raw() const {
     if (m_whole)
         return m_whole->raw;
-    return SODataArray(qUncompress(m_packed));
+    if (m_spooled) {
+        std::optional<QByteArray> bytes = m_spooled->read();
+        if (!bytes)
+            return std::nullopt;
+        return SODataArray(*bytes);
+    }
+    // zlib checks what it inflates: a damaged buffer gives nothing, never part of a text.
+    const QByteArray bytes = qUncompress(m_packed);
+    if (bytes.isEmpty() && !m_packed.isEmpty())
+        return std::nullopt;
+    return SODataArray(bytes);
 }
 
 QString PackedMessage::identifier() const {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
+
 namespace vltest {
 
 TempDir::TempDir(const std::string &prefix) {
@@ -47,6 +49,22 @@ void writeFile(const std::string &path, const std::string &bytes) {
     out.close();
     if (!out)
         throw std::runtime_error("writeFile: cannot write " + path);
+}
+
+int reopenUnlinkedFile(const std::string &folder) {
+    namespace fs = std::filesystem;
+    const std::string prefix = fs::weakly_canonical(folder).string() + '/';
+    std::error_code error;
+    for (const fs::directory_entry &fd : fs::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (error || target.rfind(prefix, 0) != 0 || !target.ends_with(" (deleted)"))
+            continue;
+        // The file has no name left to open it by; its descriptor's link still opens it.
+        const int reopened = ::open(fd.path().c_str(), O_RDWR | O_CLOEXEC);
+        if (reopened >= 0)
+            return reopened;
+    }
+    return -1;
 }
 
 } // namespace vltest

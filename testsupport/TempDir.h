@@ -24,6 +24,10 @@ private:
     bool m_keep = false;
 };
 
+// A new descriptor (read and write) on a file this process holds open, made in folder and
+// already unlinked, such as a spool; -1 when it holds none. For tests that damage it.
+int reopenUnlinkedFile(const std::string &folder);
+
 // Whole-file helpers for tests; they throw std::runtime_error on failure.
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);

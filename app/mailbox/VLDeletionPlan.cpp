@@ -38,8 +38,10 @@ QString cannotSave(const QString &identity, const QString &uid) {
 } // namespace
 
 bool VLDeletionPlan::keepCopy(const PackedMessage &message) {
-    if (VLFileCache::self()->addFile(message.identifier(), message.raw(), VLFileCache::IfStored::Keep,
-                                     VLFileCache::FolderSync::Later))
+    // Text that cannot be read back whole makes no copy: its message stays on the server.
+    const std::optional<SODataArray> text = message.raw();
+    if (text && VLFileCache::self()->addFile(message.identifier(), *text, VLFileCache::IfStored::Keep,
+                                             VLFileCache::FolderSync::Later))
         return true;
     m_failure = cannotSave(message.identifier(), message.uid);
     return false;

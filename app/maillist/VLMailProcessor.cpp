@@ -65,10 +65,13 @@ bool VLMailProcessor::process() {
     // The folder is flushed once for them all; the plan flushes it again before any delete.
     if (options.allowRevovery) {
         VLFileCache *cache = VLFileCache::self();
-        for (VLScannerItem *item : std::as_const(items))
-            if (item->packed().complete || !item->isDeleteChecked())
-                (void)cache->addFile(item->packed().identifier(), item->packed().raw(),
-                                     VLFileCache::IfStored::Keep, VLFileCache::FolderSync::Later);
+        for (VLScannerItem *item : std::as_const(items)) {
+            if (!item->packed().complete && item->isDeleteChecked())
+                continue;
+            if (const std::optional<SODataArray> text = item->packed().raw())
+                (void)cache->addFile(item->packed().identifier(), *text, VLFileCache::IfStored::Keep,
+                                     VLFileCache::FolderSync::Later);
+        }
         (void)cache->syncFolder();
     }
 

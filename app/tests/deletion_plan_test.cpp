@@ -15,11 +15,14 @@
 #include "DovecotServer.h"
 #include "GuiHelpers.h"
 #include "ScriptedPeer.h"
+#include "TempDir.h"
 #include "TestCA.h"
 
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using vltest::DovecotServer;
@@ -301,6 +304,36 @@ TEST_F(DeletionPlan, AMessageWhoseCopyCannotBeMadeStaysOnItsServer) {
     EXPECT_TRUE(again.failure().isNull());
     ASSERT_TRUE(runQueue());
     EXPECT_TRUE(onServer(u"alice"_s).isEmpty());
+}
+
+TEST_F(DeletionPlan, AMessageWhoseTextCannotBeReadBackStaysOnItsServer) {
+    fill(u"alice"_s, {"T1", "T2", "T3"});
+    QList<Row> rows = listed(u"Home"_s);
+    ASSERT_EQ(rows.size(), 3);
+    // The rows' texts in a spool of their own, where one byte of T2's is then changed.
+    vltest::TempDir dir("vlspool");
+    MessageSpool spool(QString::fromStdString(dir.path()));
+    VLDeletionPlan plan(VLDeletionPlan::Logged::Every);
+    qint64 offset = 0;
+    qint64 damaged = -1;
+    for (Row &r : rows) {
+        if (r.message.subject == u"T2"_s)
+            damaged = offset + r.message.raw.size() / 2;
+        offset += r.message.raw.size();
+        plan.add(r.account, r.listedFrom, PackedMessage(r.message, &spool), r.status, true);
+    }
+    const int fd = vltest::reopenUnlinkedFile(dir.path());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "\x01", 1, damaged), 1);
+    ::close(fd);
+
+    plan.carryOut();
+    EXPECT_EQ(queue(), QStringList{u"Home "_s + row(rows, u"T1"_s).message.uid + u' ' +
+                                   row(rows, u"T3"_s).message.uid});
+    EXPECT_EQ(plan.failure(), VLFileCache::self()->path(u"T2@example.org"_s) + u": cannot save"_s);
+    EXPECT_FALSE(VLFileCache::self()->exists(u"T2@example.org"_s));
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(onServer(u"alice"_s), QStringList{u"T2"_s});
 }
 
 TEST_F(DeletionPlan, AMessageListedInPartIsCopiedWholeBeforeItsDeleteGoesOut) {

@@ -5,11 +5,14 @@
 #include "email_fixture.h"
 #include "packed_message.h"
 
+#include "TempDir.h"
+
 #include <QDomDocument>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,7 +78,7 @@ TEST(PackedMessage, GivesBackTheRecordBytesAndTextsOfTheMessage) {
 
         EXPECT_EQ(stored(back), stored(original));
         // What the record does not store: the bytes and what the client set.
-        EXPECT_EQ(QByteArray(packed.raw()), QByteArray(original.raw));
+        EXPECT_EQ(QByteArray(packed.raw().value_or(SODataArray())), QByteArray(original.raw));
         EXPECT_EQ(QByteArray(back.raw), QByteArray(original.raw));
         EXPECT_EQ(back.account, original.account);
         EXPECT_EQ(back.listedSize, original.listedSize);
@@ -107,17 +110,51 @@ TEST(PackedMessage, GivesBackTheRecordBytesAndTextsOfTheMessage) {
     }
 }
 
-TEST(PackedMessage, HoldsTheListedTextCompressedOnce) {
+TEST(PackedMessage, HoldsTheListedTextOnceAndOutOfMemory) {
     // A plain message of some 5 KB, as a listing of a header and 200 lines hands over.
     QByteArray text = "From: a@example.org\r\nTo: b@example.org\r\nSubject: report\r\n\r\n";
     for (int line = 0; line < 200; ++line)
         text += "line " + QByteArray::number(line) + " of the quarterly figures, nothing special\r\n";
     DataEmailMessage m;
     m.loadEmail(SODataArray(text));
-    const PackedMessage packed(m);
-    // The bytes held, not only those the compressed text fills.
+
+    vltest::TempDir dir("vlspool");
+    MessageSpool spool(QString::fromStdString(dir.path()));
+    const PackedMessage spooled(m, &spool);
+    EXPECT_TRUE(spooled.isSpooled());
+    EXPECT_EQ(spooled.packedSize(), 0);
+    EXPECT_EQ(QByteArray(spooled.raw().value_or(SODataArray())), text);
+
+    // Where no spool file can be made, the text is held compressed: the bytes held, not
+    // only those the compressed text fills.
+    MessageSpool nowhere(QString::fromStdString(dir.file("no-such-folder")));
+    const PackedMessage packed(m, &nowhere);
+    EXPECT_FALSE(packed.isSpooled());
+    EXPECT_GT(packed.packedSize(), 0);
     EXPECT_LT(packed.packedSize(), text.size() / 4);
-    EXPECT_EQ(QByteArray(packed.raw()), text);
+    EXPECT_EQ(QByteArray(packed.raw().value_or(SODataArray())), text);
+}
+
+TEST(PackedMessage, TextThatCannotBeReadBackIsNeverGivenInPart) {
+    const DataEmailMessage original = listed(emailFixture("basic.crlf.eml"));
+    vltest::TempDir dir("vlspool");
+    MessageSpool spool(QString::fromStdString(dir.path()));
+    const PackedMessage packed(original, &spool);
+    ASSERT_TRUE(packed.isSpooled());
+    const int fd = vltest::reopenUnlinkedFile(dir.path());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "#", 1, 40), 1);
+    ::close(fd);
+
+    // No bytes rather than damaged ones: no recycle-bin copy can be made of them.
+    EXPECT_FALSE(packed.raw().has_value());
+    // The preview and the mail log still have what the row lists.
+    const DataEmailMessage back = packed.unpack();
+    EXPECT_EQ(back.subject, original.subject);
+    EXPECT_EQ(back.from, original.from);
+    EXPECT_EQ(back.uid, original.uid);
+    EXPECT_TRUE(back.raw.isEmpty());
+    EXPECT_TRUE(back.body_.isEmpty());
 }
 
 TEST(PackedMessage, KeepsAMessageMadeFieldByFieldWhole) {
@@ -132,7 +169,7 @@ TEST(PackedMessage, KeepsAMessageMadeFieldByFieldWhole) {
     const PackedMessage packed(made);
     const DataEmailMessage back = packed.unpack();
     EXPECT_EQ(stored(back), stored(made));
-    EXPECT_TRUE(packed.raw().isEmpty());
+    EXPECT_TRUE(packed.raw().value_or(SODataArray("not empty")).isEmpty());
     EXPECT_EQ(packed.packedSize(), 0);
     EXPECT_TRUE(back.complete);
 }
