@@ -51,8 +51,9 @@ std::optional<QByteArray> MessageSpool::Place::read() const {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            std::fprintf(stderr, "MessageSpool::read: %lld bytes at %lld: %s\n", static_cast<long long>(m_size),
-                         static_cast<long long>(m_offset), n < 0 ? std::strerror(errno) : "cut short");
+            std::fprintf(stderr, "MessageSpool::read: %lld bytes at %lld: %s\n",
+                         static_cast<long long>(m_size), static_cast<long long>(m_offset),
+                         n < 0 ? std::strerror(errno) : "cut short");
             return std::nullopt;
         }
         done += n;
@@ -96,8 +97,8 @@ bool MessageSpool::open() {
         }
     }
     if (m_fd < 0) {
-        std::fprintf(stderr, "MessageSpool::open: %s: %s; listed texts are kept in memory\n", folder.constData(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "MessageSpool::open: %s: %s; listed texts are kept in memory\n",
+                     folder.constData(), std::strerror(errno));
         m_failed = true;
         return false;
     }
@@ -115,7 +116,8 @@ std::shared_ptr<const MessageSpool::Place> MessageSpool::add(const QByteArray &t
         // is written over it.
         return nullptr;
     }
-    auto place = std::make_shared<const Place>(this, m_end, text.size(), checkOf(text.constData(), text.size()));
+    auto place =
+        std::make_shared<const Place>(this, m_end, text.size(), checkOf(text.constData(), text.size()));
     m_end += text.size();
     m_live += text.size();
     ++m_places;
@@ -153,7 +155,8 @@ void MessageSpool::release(qint64 offset, qint64 size) {
     m_free.emplace(start, end);
     const qint64 first = (start + kPage - 1) / kPage * kPage;
     const qint64 last = end / kPage * kPage;
-    if (last > first && ::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, first, last - first) != 0 &&
+    if (last > first &&
+        ::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, first, last - first) != 0 &&
         errno != EOPNOTSUPP)
         std::fprintf(stderr, "MessageSpool::release: %s\n", std::strerror(errno));
 }
