@@ -1,8 +1,10 @@
 // Processing of marked mail as the user runs it: a mailbox of corpus messages is listed by
 // the mail list, every row is marked for deletion, and the marked mail is processed (each
 // message copied into the recycle bin, logged, and deleted on its server) until the
-// mailbox queue is idle. Prints the seconds of the listing and of the processing, and this
-// process's CPU seconds; checks that the mailbox was emptied and every message copied.
+// mailbox queue is idle. Prints the seconds of the listing and of the processing, this
+// process's CPU seconds, and the longest time the processing held the event loop (the call
+// that starts it, then the lateness of a 10 ms timer); checks that the mailbox was emptied
+// and every message copied.
 //
 //   vl_process_bench pop3|imap [COUNT]       (COUNT: 2000)
 //
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -164,15 +167,33 @@ int main(int argc, char **argv) {
 
     const double cpu0 = cpuSeconds();
     clock.restart();
+    // The window is held for as long as the call takes, and then by each event of the run: a
+    // 10 ms timer measures its own lateness.
+    QElapsedTimer held;
+    held.start();
     lister.processMail();
+    const qint64 callNs = held.nsecsElapsed();
+    qint64 stallNs = callNs;
+    QElapsedTimer tick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        stallNs = std::max(stallNs, tick.nsecsElapsed() - 10'000'000);
+        tick.start();
+    });
+    tick.start();
+    ticker.start();
     if (!runUntilIdle(600000))
         return 5;
+    ticker.stop();
     const double processing = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
     const int left = server.messageFiles(QStringLiteral("bench"));
     const qsizetype copies = VLFileCache::self()->allFiles().size();
-    std::printf("%s messages %d listed %.3f s processed %.3f s (%.1f/s) cpu %.3f s left %d copies %lld\n",
-                pop3 ? "pop3" : "imap", rows, listing, processing, rows / processing, cpu, left,
-                static_cast<long long>(copies));
+    std::printf("%s messages %d listed %.3f s processed %.3f s (%.1f/s) cpu %.3f s stall %.0f ms (the "
+                "call %.0f) left %d copies %lld\n",
+                pop3 ? "pop3" : "imap", rows, listing, processing, rows / processing, cpu,
+                double(stallNs) / 1e6, double(callNs) / 1e6, left, static_cast<long long>(copies));
     return left == 0 ? 0 : 1;
 }
