@@ -70,6 +70,9 @@ private:
     void storeChecks(bool first, bool second, bool tell);
     // A user's change of one box: the other is cleared, the table hears once, then the signal.
     void userChanged(int box, bool on);
+    // The toggle signal of a box, then the row the cell belongs to (found through the table,
+    // so that a row needs no connection of its own). The cell may be gone after it.
+    void tellToggled(int box, int row, bool on);
 
     VLMailTable *m_table;
     const DataEmailStatus &m_status;

@@ -38,8 +38,6 @@ VLScannerItem::VLScannerItem(VLMailTable *table, const QString &account, const D
       m_friends(new VLCheckTableItem), m_report(new VLCheckTableItem), m_spamCop(new VLCheckTableItem),
       m_learning(new VLLearningItem(table, QString(), m_status)) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    connect(m_learning, &VLLearningItem::sigToggled1, this, &VLScannerItem::slotDoubleToggled1);
-    connect(m_learning, &VLLearningItem::sigToggled2, this, &VLScannerItem::slotDoubleToggled2);
     m_messageMap.insert(m_key, this);
 }
 

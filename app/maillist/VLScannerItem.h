@@ -123,6 +123,7 @@ signals:
     void sigLearningChanged(DataEmailStatus::Bayes bayes, bool on);
 
 public slots:
+    // A user's tick in the row's learning cell, which calls these itself.
     void slotDoubleToggled1(int row, bool on);
     void slotDoubleToggled2(int row, bool on);
 
