@@ -232,7 +232,21 @@ void VLLearningItem::slotDestroyed(QObject *object) {
     }
 }
 
+QVariant VLLearningItem::data(int role) const {
+    if (role == ChecksRole)
+        return m_checks;
+    return VLTableItem::data(role);
+}
+
 void VLLearningItem::setData(int role, const QVariant &value) {
+    if (role == ChecksRole) {
+        const int checks = value.toInt();
+        if (checks == m_checks)
+            return;
+        m_checks = checks;
+        tellChanged({role});
+        return;
+    }
     VLTableItem::setData(role, value);
     // The label travels with the box that was given the text when the editor was made.
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && m_editor && m_editor->box2())

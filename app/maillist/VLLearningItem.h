@@ -41,6 +41,8 @@ public:
     void setContentFromEditor(QWidget *editor);
     [[nodiscard]] VLDoubleEditor *editor() const { return m_editor; }
 
+    // Both boxes' states (ChecksRole) are kept in a member.
+    [[nodiscard]] QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
     // palette is the row's, its Base the row's background (VLMailTable::backgroundForRow).
     void paint(QPainter *painter, const QPalette &palette, const QRect &rect, bool selected) const;
@@ -80,4 +82,5 @@ private:
     // The editor as a plain object: what its destroyed signal names, compared without
     // touching the half-destroyed widget as an editor.
     const QObject *m_editorObject = nullptr;
+    int m_checks = 0;
 };

@@ -6,6 +6,7 @@
 #include "app/maillist/VLMailTable.h"
 #include "app/maillist/VLSizeItem.h"
 #include "app/maillist/VLStatusItem.h"
+#include "app/maillist/VLTableItem.h"
 #include "data/store_tools.h"
 
 #include <QSignalBlocker>
@@ -16,8 +17,8 @@ QHash<QString, VLScannerItem *> VLScannerItem::m_messageMap;
 
 namespace {
 
-VLTableItem *textCell() {
-    auto *cell = new VLTableItem(QTableWidgetItem::Type);
+VLTextItem *textCell() {
+    auto *cell = new VLTextItem;
     cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return cell;
 }

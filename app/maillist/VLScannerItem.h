@@ -24,7 +24,7 @@ class VLLearningItem;
 class VLMailTable;
 class VLSizeItem;
 class VLStatusItem;
-class VLTableItem;
+class VLTextItem;
 
 class VLScannerItem : public QObject, public QTableWidgetItem {
     Q_OBJECT
@@ -155,13 +155,13 @@ private:
     VLSizeItem *m_size;
     VLDateItem *m_sent;
     VLStatusItem *m_statusCell;
-    VLTableItem *m_accountCell;
-    VLTableItem *m_from;
-    VLTableItem *m_to;
-    VLTableItem *m_priority;
+    VLTextItem *m_accountCell;
+    VLTextItem *m_from;
+    VLTextItem *m_to;
+    VLTextItem *m_priority;
     VLDateItem *m_arrived;
-    VLTableItem *m_subject;
-    VLTableItem *m_attachments;
+    VLTextItem *m_subject;
+    VLTextItem *m_attachments;
     VLCheckTableItem *m_delete;
     VLCheckTableItem *m_bounce;
     VLCheckTableItem *m_blacklist;
