@@ -406,7 +406,8 @@ void VLScannerItem::doubleToggled(DataEmailStatus::Bayes bayes, int row, bool on
         else
             setAsLegitimate();
     }
-    emit sigLearningChanged(bayes, on);
+    if (m_table)
+        emit m_table->sigLearningChanged(bayes, on);
     setLearning(bayes, on);
 }
 
