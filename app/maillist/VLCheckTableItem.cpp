@@ -15,6 +15,24 @@ bool VLCheckTableItem::isChecked() const {
     return checkState() == Qt::Checked;
 }
 
+QVariant VLCheckTableItem::data(int role) const {
+    if (role == Qt::CheckStateRole)
+        return int(m_state);
+    return VLTableItem::data(role);
+}
+
+void VLCheckTableItem::setData(int role, const QVariant &value) {
+    if (role != Qt::CheckStateRole) {
+        VLTableItem::setData(role, value);
+        return;
+    }
+    const auto state = Qt::CheckState(value.toInt());
+    if (state == m_state)
+        return;
+    m_state = state;
+    tellChanged({role});
+}
+
 bool VLCheckTableItem::isCurrent() const {
     const QTableWidget *table = tableWidget();
     return table && table->currentItem() == this;

@@ -22,9 +22,15 @@ public:
     // Inverts the current cell once (one change signal); any other cell is left alone.
     void toggle();
 
+    // The check state is kept in a member.
+    [[nodiscard]] QVariant data(int role) const override;
+    void setData(int role, const QVariant &value) override;
+
     void paint(QPainter *painter, const QPalette &palette, const QRect &rect, bool selected) const;
     [[nodiscard]] QSize sizeHint(const QSize &textHint) const;
 
 private:
     [[nodiscard]] bool isCurrent() const;
+
+    Qt::CheckState m_state = Qt::Unchecked;
 };

@@ -15,22 +15,27 @@ constexpr qint64 kSecondsPerYear = 12 * kSecondsPerMonth;
 constexpr qint64 kHeaderBias = (2000 - 1752) * kSecondsPerYear;
 constexpr qint64 kEpochBias = 6879427200; // seconds from 1752-01-01 to 1970-01-01 UTC
 
-QString keyOf(qint64 value, qint64 bias) {
-    qint64 biased = 0;
-    if (__builtin_add_overflow(value, bias, &biased) || biased < 0)
-        return QString();
-    return VLTableItem::hexKey(quint64(biased), 10);
+// The key's width: values past it make longer keys, which compare as text.
+constexpr int kKeyDigits = 10;
+constexpr qint64 kKeyLimit = qint64(1) << (4 * kKeyDigits);
+
+// The biased value, or -1 when it would be negative or overflow (no key).
+qint64 biased(qint64 value, qint64 bias) {
+    qint64 out = 0;
+    if (__builtin_add_overflow(value, bias, &out) || out < 0)
+        return -1;
+    return out;
 }
 
 } // namespace
 
-VLDateItem::VLDateItem() : VLTableItem(Type) {
+VLDateItem::VLDateItem() : VLTextItem(Type) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 }
 
 VLDateItem::VLDateItem(qint64 secondsSinceEpoch) : VLDateItem() {
     m_time = secondsSinceEpoch;
-    m_key = keyOf(secondsSinceEpoch, kEpochBias);
+    m_kind = Kind::Epoch;
     setText(VLDateTime(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)).format(QStringLiteral("%D %R")));
 }
 
@@ -44,6 +49,35 @@ void VLDateItem::setDate(const QString &text) {
     const qint64 days = date.isValid() ? date.day() : 0;
     const qint64 seconds = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
     m_time = years * kSecondsPerYear + months * kSecondsPerMonth + days * kSecondsPerDay + seconds;
-    m_key = dt.isValid() ? keyOf(m_time, kHeaderBias) : QString();
+    m_kind = dt.isValid() ? Kind::Header : Kind::None;
     setText(dt.format(QStringLiteral("%D %R")));
+}
+
+qint64 VLDateItem::keyValue() const {
+    switch (m_kind) {
+    case Kind::Header:
+        return biased(m_time, kHeaderBias);
+    case Kind::Epoch:
+        return biased(m_time, kEpochBias);
+    case Kind::None:
+        break;
+    }
+    return -1;
+}
+
+QString VLDateItem::key() const {
+    const qint64 value = keyValue();
+    return value < 0 ? QString() : hexKey(quint64(value), kKeyDigits);
+}
+
+bool VLDateItem::operator<(const QTableWidgetItem &other) const {
+    const auto *date = dynamic_cast<const VLDateItem *>(&other);
+    if (!date)
+        return VLTableItem::operator<(other);
+    // Keys of one width compare as their numbers do, and no key (-1) comes first.
+    const qint64 mine = keyValue();
+    const qint64 theirs = date->keyValue();
+    if (mine < kKeyLimit && theirs < kKeyLimit)
+        return mine < theirs;
+    return key() < date->key();
 }

@@ -3,7 +3,7 @@
 
 #include "app/maillist/VLTableItem.h"
 
-class VLDateItem : public VLTableItem {
+class VLDateItem : public VLTextItem {
 public:
     static constexpr int Type = 10103;
 
@@ -18,9 +18,17 @@ public:
     // An order-preserving number for a header date (every month counted as 31 days), or the
     // seconds since 1970 given to the constructor.
     [[nodiscard]] qint64 time() const { return m_time; }
-    [[nodiscard]] QString key() const override { return m_key; }
+    // Made from the time when asked for.
+    [[nodiscard]] QString key() const override;
+    // Against another date cell: the same order as the keys, mostly without making them.
+    bool operator<(const QTableWidgetItem &other) const override;
 
 private:
+    // What the key is made from: the time moved by the bias of its kind; -1 for no key.
+    [[nodiscard]] qint64 keyValue() const;
+
+    enum class Kind : quint8 { None, Header, Epoch };
+
     qint64 m_time = 0;
-    QString m_key;
+    Kind m_kind = Kind::None;
 };

@@ -4,6 +4,7 @@
 #include "app/maillist/VLCheckBox.h"
 #include "app/maillist/VLDoubleEditor.h"
 #include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLScannerItem.h"
 #include "data/data_email.h"
 
 #include <QHBoxLayout>
@@ -122,16 +123,28 @@ void VLLearningItem::userChanged(int box, bool on) {
         other->setChecked(false);
     }
     storeChecks(m_editor->box1()->isChecked(), m_editor->box2()->isChecked(), true);
+    tellToggled(box, row(), on);
+}
+
+void VLLearningItem::tellToggled(int box, int row, bool on) {
     if (box == 1)
-        emit sigToggled1(row(), on);
+        emit sigToggled1(row, on);
     else
-        emit sigToggled2(row(), on);
+        emit sigToggled2(row, on);
+    auto *owner =
+        m_table && tableWidget() == m_table ? dynamic_cast<VLScannerItem *>(m_table->item(row, 0)) : nullptr;
+    if (!owner || owner->learningCell() != this)
+        return;
+    if (box == 1)
+        owner->slotDoubleToggled1(row, on);
+    else
+        owner->slotDoubleToggled2(row, on);
 }
 
 void VLLearningItem::slotToggled1(bool on) {
     if (!on) {
         storeChecks(false, isChecked2(), true);
-        emit sigToggled1(row(), false);
+        tellToggled(1, row(), false);
         return;
     }
     userChanged(1, true);
@@ -140,7 +153,7 @@ void VLLearningItem::slotToggled1(bool on) {
 void VLLearningItem::slotToggled2(bool on) {
     if (!on) {
         storeChecks(isChecked1(), false, true);
-        emit sigToggled2(row(), false);
+        tellToggled(2, row(), false);
         return;
     }
     userChanged(2, true);
@@ -219,7 +232,21 @@ void VLLearningItem::slotDestroyed(QObject *object) {
     }
 }
 
+QVariant VLLearningItem::data(int role) const {
+    if (role == ChecksRole)
+        return m_checks;
+    return VLTableItem::data(role);
+}
+
 void VLLearningItem::setData(int role, const QVariant &value) {
+    if (role == ChecksRole) {
+        const int checks = value.toInt();
+        if (checks == m_checks)
+            return;
+        m_checks = checks;
+        tellChanged({role});
+        return;
+    }
     VLTableItem::setData(role, value);
     // The label travels with the box that was given the text when the editor was made.
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && m_editor && m_editor->box2())

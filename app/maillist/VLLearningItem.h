@@ -41,6 +41,8 @@ public:
     void setContentFromEditor(QWidget *editor);
     [[nodiscard]] VLDoubleEditor *editor() const { return m_editor; }
 
+    // Both boxes' states (ChecksRole) are kept in a member.
+    [[nodiscard]] QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
     // palette is the row's, its Base the row's background (VLMailTable::backgroundForRow).
     void paint(QPainter *painter, const QPalette &palette, const QRect &rect, bool selected) const;
@@ -70,6 +72,9 @@ private:
     void storeChecks(bool first, bool second, bool tell);
     // A user's change of one box: the other is cleared, the table hears once, then the signal.
     void userChanged(int box, bool on);
+    // The toggle signal of a box, then the row the cell belongs to (found through the table,
+    // so that a row needs no connection of its own). The cell may be gone after it.
+    void tellToggled(int box, int row, bool on);
 
     VLMailTable *m_table;
     const DataEmailStatus &m_status;
@@ -77,4 +82,5 @@ private:
     // The editor as a plain object: what its destroyed signal names, compared without
     // touching the half-destroyed widget as an editor.
     const QObject *m_editorObject = nullptr;
+    int m_checks = 0;
 };

@@ -57,6 +57,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
             [this](int current, int col, int, int) { slotCurrentCell(current, col); });
     connect(m_table, &QTableWidget::cellChanged, this, &VLMailLister::slotValueChanged);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, &VLMailLister::slotPreviewMessage);
+    connect(m_table, &VLMailTable::sigLearningChanged, this, &VLMailLister::slotLearningChanged);
 
     m_deletionTimer.setSingleShot(true);
     m_rescanTimer.setSingleShot(true);
@@ -235,7 +236,6 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailMe
     item->updateTableRow();
     if (message.flaggedDeleted)
         item->setDeleteChecked(QString(), true);
-    connect(item, &VLScannerItem::sigLearningChanged, this, &VLMailLister::slotLearningChanged);
     if (seen->tm(name, id))
         item->disableReport();
     if (seen->spamCop(name, id))

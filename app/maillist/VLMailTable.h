@@ -3,7 +3,9 @@
 // holds the row's VLScannerItem (always hidden); the other columns are chosen, ordered and
 // sized from the display options by column code (0 to 17). Changes reach the lister through
 // the table's own signals: cellChanged (one per click on a check or learning cell),
-// currentCellChanged and cellDoubleClicked.
+// currentCellChanged, cellDoubleClicked, and sigLearningChanged, which rows send through it.
+
+#include "data/data_email.h"
 
 #include <QList>
 #include <QPalette>
@@ -114,6 +116,11 @@ public:
     // Wide enough that, shared out as the columns' proportions say, every shown column gets
     // at least its needed width; the window's first size is built from it.
     [[nodiscard]] QSize sizeHint() const override;
+
+signals:
+    // A user's tick in a row's learning cell, as the row took it (VLScannerItem tells it
+    // through its table, so that a row needs no connection of its own).
+    void sigLearningChanged(DataEmailStatus::Bayes bayes, bool on);
 
 public slots:
     // Sorts by a column: ascending, then descending on a second click of the same column.

@@ -230,12 +230,12 @@ void VLRowCommands::learningChanged(DataEmailStatus::Bayes bayes, bool on) {
         std::fprintf(stderr, "VLRowCommands::learningChanged: sel %d: %d-%d\n", i, range.topRow(),
                      range.bottomRow());
     }
+    // Rows tell of a tick through the table, which stays silent meanwhile.
     const QSignalBlocker quietTable(m_table);
     for (int row : selectedRows(m_table)) {
         VLScannerItem *item = m_table->scannerItem(row);
         if (!item)
             continue;
-        const QSignalBlocker quiet(item);
         item->setLearning(bayes, on);
     }
 }

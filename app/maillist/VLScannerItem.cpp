@@ -6,6 +6,7 @@
 #include "app/maillist/VLMailTable.h"
 #include "app/maillist/VLSizeItem.h"
 #include "app/maillist/VLStatusItem.h"
+#include "app/maillist/VLTableItem.h"
 #include "data/store_tools.h"
 
 #include <QSignalBlocker>
@@ -16,8 +17,8 @@ QHash<QString, VLScannerItem *> VLScannerItem::m_messageMap;
 
 namespace {
 
-VLTableItem *textCell() {
-    auto *cell = new VLTableItem(QTableWidgetItem::Type);
+VLTextItem *textCell() {
+    auto *cell = new VLTextItem;
     cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return cell;
 }
@@ -38,8 +39,6 @@ VLScannerItem::VLScannerItem(VLMailTable *table, const QString &account, const D
       m_friends(new VLCheckTableItem), m_report(new VLCheckTableItem), m_spamCop(new VLCheckTableItem),
       m_learning(new VLLearningItem(table, QString(), m_status)) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    connect(m_learning, &VLLearningItem::sigToggled1, this, &VLScannerItem::slotDoubleToggled1);
-    connect(m_learning, &VLLearningItem::sigToggled2, this, &VLScannerItem::slotDoubleToggled2);
     m_messageMap.insert(m_key, this);
 }
 
@@ -407,7 +406,8 @@ void VLScannerItem::doubleToggled(DataEmailStatus::Bayes bayes, int row, bool on
         else
             setAsLegitimate();
     }
-    emit sigLearningChanged(bayes, on);
+    if (m_table)
+        emit m_table->sigLearningChanged(bayes, on);
     setLearning(bayes, on);
 }
 

@@ -13,8 +13,8 @@
 #include "data/data_email.h"
 #include "data/packed_message.h"
 
+#include <QCoreApplication>
 #include <QHash>
-#include <QObject>
 #include <QTableWidgetItem>
 #include <QVarLengthArray>
 
@@ -24,10 +24,12 @@ class VLLearningItem;
 class VLMailTable;
 class VLSizeItem;
 class VLStatusItem;
-class VLTableItem;
+class VLTextItem;
 
-class VLScannerItem : public QObject, public QTableWidgetItem {
-    Q_OBJECT
+// No QObject: a table holds one for every listed message, and what a row has to tell goes
+// out through its table's signals.
+class VLScannerItem : public QTableWidgetItem {
+    Q_DECLARE_TR_FUNCTIONS(VLScannerItem)
 public:
     static constexpr int Type = 10101;
 
@@ -119,10 +121,8 @@ public:
     [[nodiscard]] VLLearningItem *learningCell() const { return m_learning; }
     [[nodiscard]] VLStatusItem *statusCell() const { return m_statusCell; }
 
-signals:
-    void sigLearningChanged(DataEmailStatus::Bayes bayes, bool on);
-
-public slots:
+    // A user's tick in the row's learning cell, which calls these itself; the table's
+    // sigLearningChanged then tells of it.
     void slotDoubleToggled1(int row, bool on);
     void slotDoubleToggled2(int row, bool on);
 
@@ -154,13 +154,13 @@ private:
     VLSizeItem *m_size;
     VLDateItem *m_sent;
     VLStatusItem *m_statusCell;
-    VLTableItem *m_accountCell;
-    VLTableItem *m_from;
-    VLTableItem *m_to;
-    VLTableItem *m_priority;
+    VLTextItem *m_accountCell;
+    VLTextItem *m_from;
+    VLTextItem *m_to;
+    VLTextItem *m_priority;
     VLDateItem *m_arrived;
-    VLTableItem *m_subject;
-    VLTableItem *m_attachments;
+    VLTextItem *m_subject;
+    VLTextItem *m_attachments;
     VLCheckTableItem *m_delete;
     VLCheckTableItem *m_bounce;
     VLCheckTableItem *m_blacklist;

@@ -2,7 +2,7 @@
 
 #include "app/maillist/VLScannerItem.h"
 
-VLStatusItem::VLStatusItem(const VLScannerItem *row) : VLTableItem(Type), m_row(row) {
+VLStatusItem::VLStatusItem(const VLScannerItem *row) : VLTextItem(Type), m_row(row) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 }
 

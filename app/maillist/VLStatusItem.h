@@ -5,7 +5,7 @@
 
 class VLScannerItem;
 
-class VLStatusItem : public VLTableItem {
+class VLStatusItem : public VLTextItem {
 public:
     // row is the row's model (not owned); its marks choose the sort group.
     explicit VLStatusItem(const VLScannerItem *row);

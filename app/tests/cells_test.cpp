@@ -10,6 +10,7 @@
 #include "app/maillist/VLScannerItem.h"
 #include "app/maillist/VLSizeItem.h"
 #include "app/maillist/VLStatusItem.h"
+#include "app/maillist/VLTableItem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -176,6 +179,85 @@ TEST_F(CellTable, MailLogTimesShowLocallyAndSortAcross1970And2038) {
     EXPECT_EQ(columnTexts(Sent),
               (QStringList{QStringLiteral("12/31/69 00:00"), QStringLiteral("01/02/06 10:20"),
                            QStringLiteral("01/19/38 03:14"), QStringLiteral("01/01/00 00:00")}));
+}
+
+TEST(CellOrder, DateAndSizeCellsCompareAsTheirKeysDo) {
+    // The cells compare their numbers instead of making keys; every pair must come out as
+    // the keys would have it: no key first, and keys too wide for their width as text.
+    constexpr qint64 kEpochBias = 6879427200;
+    constexpr qint64 kWidest = (qint64(1) << 40) - 1; // the largest ten-digit key
+    std::vector<std::unique_ptr<VLDateItem>> dates;
+    dates.push_back(std::make_unique<VLDateItem>());
+    for (const char *text : {"not a date", "1 Jan 1752", "31 Dec 1999 23:59:59", "1 Jan 2000",
+                             "2 Jan 2006 10:20", "31 Dec 8000 23:59:59", "1 Jan 9999"}) {
+        dates.push_back(std::make_unique<VLDateItem>());
+        dates.back()->setDate(QString::fromLatin1(text));
+    }
+    for (qint64 time :
+         {-kEpochBias - 1, -kEpochBias, qint64(-86400), qint64(0), qint64(2147483648LL), kWidest - kEpochBias,
+          kWidest - kEpochBias + 1, (qint64(1) << 44) - kEpochBias, std::numeric_limits<qint64>::max()})
+        dates.push_back(std::make_unique<VLDateItem>(time));
+    for (const auto &a : dates)
+        for (const auto &b : dates)
+            EXPECT_EQ(*a < *b, a->key() < b->key()) << str(a->key()) << " < " << str(b->key());
+
+    std::vector<std::unique_ptr<VLSizeItem>> sizes;
+    for (qint64 listed :
+         {qint64(-1), qint64(0), qint64(1023), qint64(1024), qint64(6699), qint64(2147483647)}) {
+        DataEmailMessage message;
+        message.listedSize = listed;
+        sizes.push_back(std::make_unique<VLSizeItem>(message));
+    }
+    for (const auto &a : sizes)
+        for (const auto &b : sizes)
+            EXPECT_EQ(*a < *b, a->key() < b->key()) << str(a->key()) << " < " << str(b->key());
+}
+
+TEST_F(CellTable, CellsKeepWhatIsSetAndTellTheTableOncePerChange) {
+    // Each kind of text cell, placed: a set text shows and is reported once, the same text
+    // again changes nothing, and a shown value that is no string is kept as it was given.
+    DataEmailMessage message;
+    message.listedSize = 6699;
+    const struct {
+        const char *name;
+        QTableWidgetItem *cell;
+        const char *before;
+    } cases[] = {{"text", new VLTextItem, ""},
+                 {"status", new VLStatusItem(nullptr), ""},
+                 {"date", new VLDateItem(1136197230), "01/02/06 10:20"},
+                 {"size", new VLSizeItem(message), "7KB"}};
+    table.setRowCount(1);
+    QSignalSpy changed(&table, &QTableWidget::cellChanged);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        table.setItem(0, Status, c.cell);
+        changed.clear();
+        EXPECT_EQ(str(c.cell->text()), c.before);
+        c.cell->setText(QStringLiteral("one"));
+        EXPECT_EQ(str(table.model()->index(0, Status).data().toString()), "one");
+        EXPECT_EQ(changed.count(), 1);
+        c.cell->setText(QStringLiteral("one"));
+        EXPECT_EQ(changed.count(), 1);
+        c.cell->setData(Qt::DisplayRole, 42);
+        EXPECT_EQ(c.cell->data(Qt::DisplayRole).typeId(), QMetaType::Int);
+        EXPECT_EQ(changed.count(), 2);
+        c.cell->setData(Qt::EditRole, QStringLiteral("two"));
+        EXPECT_EQ(c.cell->data(Qt::DisplayRole), QVariant(QStringLiteral("two")));
+        EXPECT_EQ(changed.count(), 3);
+        c.cell->setToolTip(QStringLiteral("tip"));
+        EXPECT_EQ(str(c.cell->toolTip()), "tip");
+        EXPECT_EQ(changed.count(), 4);
+    }
+    // A model signal blocked while a cell is filled stays unheard.
+    auto *cell = new VLTextItem;
+    table.setItem(0, Status, cell);
+    changed.clear();
+    {
+        const QSignalBlocker quiet(table.model());
+        cell->setText(QStringLiteral("quiet"));
+    }
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(str(cell->text()), "quiet");
 }
 
 TEST_F(CellTable, StatusSortsLegitimateThenUndecidedThenJunk) {

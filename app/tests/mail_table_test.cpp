@@ -422,7 +422,7 @@ TEST_F(MailTable, LearningCellHitsCoverTheWholeRowHeight) {
     table->setRowHeight(0, 40);
     VLScannerItem *row0 = table->scannerItem(0);
     QSignalSpy changed(table.get(), &QTableWidget::cellChanged);
-    QSignalSpy learning(row0, &VLScannerItem::sigLearningChanged);
+    QSignalSpy learning(table.get(), &VLMailTable::sigLearningChanged);
     const QRect rect =
         table->visualRect(table->model()->index(0, table->mapFieldToCol(VLMailTable::Learning)));
 

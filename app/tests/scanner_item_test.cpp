@@ -273,7 +273,7 @@ TEST_F(ScannerItem, UncheckingSpamOfAClassifiedRowLeavesNoVerdict) {
         table->model()->index(1, table->mapFieldToCol(VLMailTable::Learning)), QItemSelectionModel::NoUpdate);
     VLDoubleEditor *editor = item->learningCell()->editor();
     ASSERT_NE(editor, nullptr);
-    QSignalSpy learning(item, &VLScannerItem::sigLearningChanged);
+    QSignalSpy learning(table.get(), &VLMailTable::sigLearningChanged);
     QTest::mouseClick(editor->box1(), Qt::LeftButton);
 
     EXPECT_FALSE(item->learningCell()->isChecked1());
