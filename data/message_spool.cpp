@@ -16,6 +16,8 @@
 namespace {
 
 constexpr qint64 kPage = 4096;
+// Gathered texts are written once they reach this.
+constexpr qsizetype kGather = 64 * 1024;
 
 // A check of the bytes against what was written: the file is this process's alone, so it
 // guards against a fault of the disk or of the spool's own bookkeeping, not against anyone.
@@ -44,6 +46,13 @@ MessageSpool::Place::~Place() {
 }
 
 std::optional<QByteArray> MessageSpool::Place::read() const {
+    if (std::optional<QByteArray> kept = m_spool->inMemory(m_offset, m_size)) {
+        if (checkOf(kept->constData(), m_size) == m_check)
+            return kept;
+        std::fprintf(stderr, "MessageSpool::read: %lld bytes at %lld in memory: not as written\n",
+                     static_cast<long long>(m_size), static_cast<long long>(m_offset));
+        return std::nullopt;
+    }
     QByteArray text(m_size, Qt::Uninitialized);
     qint64 done = 0;
     while (done < m_size) {
@@ -107,21 +116,58 @@ bool MessageSpool::open() {
 
 std::shared_ptr<const MessageSpool::Place> MessageSpool::add(const QByteArray &text) {
     const QMutexLocker lock(&m_mutex);
-    if (!open())
+    // After a failed write the caller keeps its text another way.
+    if (!m_unwritten.empty() || !open())
         return nullptr;
-    if (!writeAllAt(m_fd, text.constData(), text.size(), m_end)) {
-        std::fprintf(stderr, "MessageSpool::add: %lld bytes: %s; kept in memory\n",
-                     static_cast<long long>(text.size()), std::strerror(errno));
-        // What a failed write may have left past the end is never read: the next text
-        // is written over it.
-        return nullptr;
-    }
+    if (m_gathered.capacity() < kGather)
+        m_gathered.reserve(kGather + kGather / 2);
+    m_gathered.append(text);
     auto place =
         std::make_shared<const Place>(this, m_end, text.size(), checkOf(text.constData(), text.size()));
     m_end += text.size();
     m_live += text.size();
     ++m_places;
+    if (m_gathered.size() >= kGather)
+        writeGatheredLocked();
     return place;
+}
+
+void MessageSpool::writeGathered() {
+    const QMutexLocker lock(&m_mutex);
+    writeGatheredLocked();
+}
+
+void MessageSpool::writeGatheredLocked() {
+    if (m_gathered.isEmpty())
+        return;
+    if (!writeAllAt(m_fd, m_gathered.constData(), m_gathered.size(), m_written)) {
+        std::fprintf(stderr, "MessageSpool::write: %lld bytes: %s; these texts are kept in memory\n",
+                     static_cast<long long>(m_gathered.size()), std::strerror(errno));
+        // What the failed write may have left in the file is never read: these offsets are
+        // served from memory.
+        m_unwritten.emplace(m_written, m_gathered);
+        m_gathered = QByteArray();
+    } else if (m_gathered.capacity() > 4 * kGather) {
+        // Grown for a big text: not kept.
+        m_gathered = QByteArray();
+    } else {
+        // The room stays for the next texts.
+        m_gathered.resize(0);
+    }
+    m_written = m_end;
+}
+
+std::optional<QByteArray> MessageSpool::inMemory(qint64 offset, qint64 size) const {
+    const QMutexLocker lock(&m_mutex);
+    if (offset >= m_written && offset + size <= m_end)
+        return m_gathered.mid(offset - m_written, size);
+    auto chunk = m_unwritten.upper_bound(offset);
+    if (chunk == m_unwritten.begin())
+        return std::nullopt;
+    --chunk;
+    if (offset + size > chunk->first + chunk->second.size())
+        return std::nullopt;
+    return chunk->second.mid(offset - chunk->first, size);
 }
 
 void MessageSpool::release(qint64 offset, qint64 size) {
@@ -130,13 +176,19 @@ void MessageSpool::release(qint64 offset, qint64 size) {
     if (--m_places == 0) {
         // Nothing held: the file starts again from nothing.
         m_free.clear();
+        m_unwritten.clear();
+        m_gathered.resize(0);
         m_end = 0;
+        m_written = 0;
         if (::ftruncate(m_fd, 0) != 0)
             std::fprintf(stderr, "MessageSpool::release: %s\n", std::strerror(errno));
         return;
     }
     if (size == 0)
         return;
+    // A text still gathered is written first, so that its space is given back with the rest.
+    if (offset + size > m_written)
+        writeGatheredLocked();
     qint64 start = offset;
     qint64 end = offset + size;
     // Merged with a free range that ends where this starts and one that starts where it ends.

@@ -322,6 +322,7 @@ TEST_F(DeletionPlan, AMessageWhoseTextCannotBeReadBackStaysOnItsServer) {
         offset += r.message.raw.size();
         plan.add(r.account, r.listedFrom, PackedMessage(r.message, &spool), r.status, true);
     }
+    spool.writeGathered();
     const int fd = vltest::reopenUnlinkedFile(dir.path());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "\x01", 1, damaged), 1);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +68,7 @@ TEST_F(MessageSpoolTest, ATextDamagedOrCutShortGivesNothing) {
     const auto b = m_spool.add(second);
     const auto c = m_spool.add(third);
     ASSERT_TRUE(a && b && c);
+    m_spool.writeGathered();
     const int fd = vltest::reopenUnlinkedFile(m_dir.path());
     ASSERT_GE(fd, 0);
 
@@ -88,6 +91,7 @@ TEST_F(MessageSpoolTest, GivesSpaceBackAsTextsGo) {
     QList<std::shared_ptr<const MessageSpool::Place>> places;
     for (int i = 0; i < kTexts; ++i)
         places.append(m_spool.add(textOf(kSize, char(i))));
+    m_spool.writeGathered();
     EXPECT_EQ(m_spool.liveBytes(), kTexts * kSize);
     const qint64 full = m_spool.diskBytes();
     EXPECT_GE(full, kTexts * kSize);
@@ -106,6 +110,7 @@ TEST_F(MessageSpoolTest, GivesSpaceBackAsTextsGo) {
     // Small neighbours that share pages give them back once both are gone.
     auto left = m_spool.add(textOf(3000, 'l'));
     auto right = m_spool.add(textOf(3000, 'r'));
+    m_spool.writeGathered();
     const qint64 withPair = m_spool.diskBytes();
     left.reset();
     EXPECT_EQ(m_spool.diskBytes(), withPair) << "the shared page still holds the right text";
@@ -124,4 +129,47 @@ TEST_F(MessageSpoolTest, GivesSpaceBackAsTextsGo) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(m_spool.fileSize(), 100);
     EXPECT_EQ(again->read(), textOf(100, 'z'));
+}
+
+TEST_F(MessageSpoolTest, TextsNotYetWrittenOrWhoseWriteFailedComeBackFromMemory) {
+    // Gathered, not yet in the file: read back from memory, then from the file once written.
+    auto small = m_spool.add(textOf(1000, 'h'));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(m_spool.diskBytes(), 0);
+    EXPECT_EQ(small->read(), textOf(1000, 'h'));
+    m_spool.writeGathered();
+    EXPECT_GT(m_spool.diskBytes(), 0);
+    EXPECT_EQ(small->read(), textOf(1000, 'h'));
+
+    // The file may not grow past 8 KB: the gathered write of 60,000 bytes fails (a full disk does the
+    // same), and what was gathered stays whole in memory.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = old;
+    cap.rlim_cur = 8192;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+    QList<std::shared_ptr<const MessageSpool::Place>> gathered;
+    for (int i = 0; i < 12; ++i)
+        gathered.append(m_spool.add(textOf(5000, char('A' + i))));
+    m_spool.writeGathered();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, oldSignal);
+
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_NE(gathered[i], nullptr) << i;
+        EXPECT_EQ(gathered[i]->read(), textOf(5000, char('A' + i))) << i;
+    }
+    EXPECT_EQ(small->read(), textOf(1000, 'h'));
+    // After a failed write the spool takes no more: the caller keeps its text itself.
+    EXPECT_EQ(m_spool.add(textOf(10, 'x')), nullptr);
+    // Once nothing is held the spool starts again from nothing, and takes texts again.
+    gathered.clear();
+    small.reset();
+    EXPECT_EQ(m_spool.liveBytes(), 0);
+    const auto again = m_spool.add(textOf(3000, 'y'));
+    ASSERT_NE(again, nullptr);
+    m_spool.writeGathered();
+    EXPECT_EQ(again->read(), textOf(3000, 'y'));
+    EXPECT_EQ(m_spool.fileSize(), 3000);
 }

@@ -141,6 +141,7 @@ TEST(PackedMessage, TextThatCannotBeReadBackIsNeverGivenInPart) {
     MessageSpool spool(QString::fromStdString(dir.path()));
     const PackedMessage packed(original, &spool);
     ASSERT_TRUE(packed.isSpooled());
+    spool.writeGathered();
     const int fd = vltest::reopenUnlinkedFile(dir.path());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "#", 1, 40), 1);
