@@ -34,6 +34,7 @@ public:
     // Fewer than size bytes left raises std::length_error.
     void read_bytes(void *data, unsigned int size) override;
     [[nodiscard]] std::uint32_t position() const { return m_position; }
+    [[nodiscard]] std::uint64_t bytesLeft() const override { return m_bob.size() - m_position; }
 
 private:
     const BOB &m_bob;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace BDBLib {
@@ -62,6 +63,9 @@ bool headerWordSwapped(unsigned int word, unsigned int headerWord, const std::st
 
 BinaryFileInputStream::BinaryFileInputStream(const std::string &path, unsigned int headerWord)
     : BinaryInputStream(false), m_file(path, true, false, true), m_block(new char[BLOCK_SIZE]) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    m_size = error ? 0 : std::uint64_t(size);
     unsigned int word = 0;
     *this >> word;
     m_swap = headerWordSwapped(word, headerWord, path);
@@ -76,7 +80,13 @@ BinaryFileInputStream::~BinaryFileInputStream() noexcept {
 bool BinaryFileInputStream::fill() {
     m_blockStart = 0;
     m_blockEnd = m_file.read(m_block.get(), BLOCK_SIZE);
+    m_filled += m_blockEnd;
     return m_blockEnd > 0;
+}
+
+std::uint64_t BinaryFileInputStream::bytesLeft() const {
+    const std::uint64_t unread = m_size > m_filled ? m_size - m_filled : 0;
+    return unread + (m_blockEnd - m_blockStart);
 }
 
 void BinaryFileInputStream::read_bytes(void *data, unsigned int size) {
@@ -100,6 +110,7 @@ void BinaryFileInputStream::read_bytes(void *data, unsigned int size) {
 
 void BinaryFileInputStream::close() {
     m_blockStart = m_blockEnd = 0;
+    m_size = m_filled = 0;
     m_file.close();
 }
 

@@ -49,6 +49,8 @@ public:
     // Reads exactly size bytes; fewer left raises std::length_error
     // "attempted to read past end-of-file".
     void read_bytes(void *data, unsigned int size) override;
+    // From the file's size when it was opened.
+    [[nodiscard]] std::uint64_t bytesLeft() const override;
     void close();
 
 private:
@@ -61,6 +63,9 @@ private:
     std::unique_ptr<char[]> m_block;
     unsigned int m_blockStart = 0;
     unsigned int m_blockEnd = 0;
+    // The file's size at opening (0 when unknown) and the bytes read into blocks so far.
+    std::uint64_t m_size = 0;
+    std::uint64_t m_filled = 0;
 };
 
 } // namespace BDBLib

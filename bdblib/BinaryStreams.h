@@ -86,6 +86,9 @@ public:
     }
 
     [[nodiscard]] bool isSwapping() const { return m_swap; }
+    // How many bytes are left to read, as far as the stream knows (0 when it does not): a
+    // reader may size its tables by a stored count no larger than the data could hold.
+    [[nodiscard]] virtual std::uint64_t bytesLeft() const { return 0; }
 
 protected:
     bool m_swap;

@@ -288,11 +288,27 @@ QString Data::saveToFile(QFile &file) const {
 
 QString Data::loadFromFile(QFile &file) {
     clear();
+    if (!setupFromFile(file)) {
+        clear();
+        return QStringLiteral("%1: cannot parse").arg(file.fileName());
+    }
+    return QString();
+}
+
+bool Data::setupFromFile(QFile &file) {
     QDomDocument document;
     if (!document.setContent(&file, false))
-        return QStringLiteral("%1: cannot parse").arg(file.fileName());
+        return false;
     setup(document.documentElement());
-    return QString();
+    return true;
+}
+
+bool Data::setupFromDocument(const QByteArray &bytes) {
+    QDomDocument document;
+    if (!document.setContent(bytes, false))
+        return false;
+    setup(document.documentElement());
+    return true;
 }
 
 QString Data::saveToFile(const QString &base, const char *extension, const QString &folder) const {

@@ -193,6 +193,14 @@ public:
     static void markLoaded(QRadioButton *first, QRadioButton *second, QRadioButton *third);
 
 protected:
+    // Fills the record, already cleared, from the whole file; false when it does not parse
+    // (the record may then hold part of it: loadFromFile clears it again). The base builds
+    // the document and hands its root to setup(); a record read at every start may read the
+    // file in one pass instead, giving what setup() would.
+    virtual bool setupFromFile(QFile &file);
+    // The base's way over bytes already read: the document, then setup() on its root.
+    bool setupFromDocument(const QByteArray &bytes);
+
     int tag_;
     // Class name of the most derived record, set by each constructor.
     const char *name;

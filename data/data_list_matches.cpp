@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <ctime>
 
@@ -158,6 +159,61 @@ DataListEmailMatch::DataListEmailMatch() {
 }
 
 VL_RECORD_WITH_LIST_FROM_TABLE(DataListEmailMatch, kListFields, entries, "listEmailMatch", "emailMatch")
+
+bool DataListEmailMatch::setupFromFile(QFile &file) {
+    const QByteArray bytes = file.readAll();
+    if (readInOnePass(bytes))
+        return true;
+    clear();
+    return setupFromDocument(bytes);
+}
+
+bool DataListEmailMatch::readInOnePass(const QByteArray &bytes) {
+    // The elements setup() looks at: among the root's children the first "options" and the
+    // first "listEmailMatch", and among the latter's children every "emailMatch". The rest
+    // of the file is only checked for well-formedness, as the document would be.
+    QXmlStreamReader xml(bytes);
+    xml.setNamespaceProcessing(false);
+    int depth = 0;
+    bool optionsSeen = false;
+    bool holderSeen = false;
+    bool inHolder = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView tag = xml.qualifiedName();
+            if (depth == 2 && !optionsSeen && tag == u"options") {
+                optionsSeen = true;
+                if (!RecordFields::setupFromAttributes(options, xml.attributes(), kOptionFields))
+                    return false;
+            } else if (depth == 2 && !holderSeen && tag == u"listEmailMatch") {
+                holderSeen = true;
+                inHolder = true;
+            } else if (depth == 3 && inHolder && tag == u"emailMatch") {
+                DataEmailMatch entry;
+                if (!RecordFields::setupFromAttributes(entry, xml.attributes(), kMatchFields))
+                    return false;
+                entry.postSetup(QDomElement());
+                entries.append(std::move(entry));
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (depth == 2)
+                inHolder = false;
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+    }
+    return !xml.hasError();
+}
 
 void DataListEmailMatch::addEntry(bool wildcard, const QString &address) {
     for (DataEmailMatch &entry : entries) {

@@ -78,7 +78,17 @@ public:
     DataListMatchOptions options;  // element "options"
     QList<DataEmailMatch> entries; // element "listEmailMatch", in the order added
 
+protected:
+    // The stores of both lists are read at every start: the file is read in one pass, each
+    // entry made straight from its element's attributes. A file that pass does not take as
+    // it is (a document type, an entity reference, a parse error) is read as a document, so
+    // that the result, and every failure, stays that of setup().
+    bool setupFromFile(QFile &file) override;
+
 private:
+    // The one pass over the file's bytes into the cleared list; false when the file is not
+    // one it reads as setup() would.
+    bool readInOnePass(const QByteArray &bytes);
     // Re-enables and re-stamps the first entry of that kind with exactly that address, or
     // appends a new one.
     void addEntry(bool wildcard, const QString &address);

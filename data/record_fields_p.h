@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamAttributes>
 
 #include <cstdio>
 #include <type_traits>
@@ -177,6 +178,58 @@ void print(const R &record, int indent, const char *heading, const Field<R> (&fi
     forEachMember(
         const_cast<R &>(record), fields, [&](Data &sub, const Field<R> &) { sub.print(indent + 4); },
         [&](const auto &value, const Field<R> &f) { Scalar::print(indent, f.xml, f.flags, value); });
+}
+
+// --- Reading from a stream (QXmlStreamReader) instead of a document ---
+
+// An attribute's text as QDomElement::attribute gives it from the same file: null when
+// absent, the text as the reader gives it otherwise.
+inline QString attributeText(const QXmlStreamAttributes &attributes, const char *xml) {
+    const QLatin1String name(xml);
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.qualifiedName() == name)
+            return attribute.value().toString();
+    }
+    return QString();
+}
+
+// One scalar member from its attribute's text, converted as Data::setupItem converts it.
+namespace FromText {
+inline void set(const QString &text, bool &value) {
+    value = text.toInt(nullptr, 10) != 0;
+}
+inline void set(const QString &text, int &value) {
+    value = text.toInt(nullptr, 10);
+}
+inline void set(const QString &text, long &value) {
+    value = text.toLong(nullptr, 10);
+}
+inline void set(const QString &text, qint64 &value) {
+    value = text.toLongLong(nullptr, 10);
+}
+inline void set(const QString &text, QString &value) {
+    value = text;
+}
+inline void set(const QString &text, QStringList &value) {
+    value = text.split(u'|', Qt::SkipEmptyParts);
+}
+} // namespace FromText
+
+// What setup() reads from an element with these attributes, for a record whose members are
+// all attributes. False, with the record partly set, for a table with a sub-record or a long
+// text: those are only read from a document.
+template <class R, std::size_t N>
+bool setupFromAttributes(R &record, const QXmlStreamAttributes &attributes, const Field<R> (&fields)[N]) {
+    bool flat = true;
+    forEachMember(
+        record, fields, [&](Data &, const Field<R> &) { flat = false; },
+        [&](auto &value, const Field<R> &f) {
+            if (f.flags & Text)
+                flat = false;
+            else
+                FromText::set(attributeText(attributes, f.xml), value);
+        });
+    return flat;
 }
 
 // --- Lists of sub-records: one child element per item, in list order ---

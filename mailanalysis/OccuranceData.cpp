@@ -214,8 +214,9 @@ public:
         return &m_slots.probe(hash, [&](const Slot &s) { return s.key.sameKey(value.key); });
     }
 
-    // A copy without the entries of one side; keys no side holds any more are dropped.
-    [[nodiscard]] std::unique_ptr<Table> without(bool isJunk) const {
+    // A copy without the entries of one side; keys no side holds any more are dropped. The
+    // copy has room for `room` more entries, for a side about to be filled.
+    [[nodiscard]] std::unique_ptr<Table> without(bool isJunk, std::size_t room = 0) const {
         auto result = std::make_unique<Table>();
         // Pooled keys keep their numbers: the pools are copied whole.
         result->m_contexts = m_contexts;
@@ -223,10 +224,10 @@ public:
         result->m_text = m_text;
         std::size_t keep = 0;
         m_slots.forEach([&](const Slot &slot) { keep += slot.key.has(!isJunk) ? 1 : 0; });
-        if (keep == 0) {
+        if (keep + room == 0) {
             return result;
         }
-        result->m_slots.reserve(keep);
+        result->m_slots.reserve(keep + room);
         m_slots.forEach([&](const Slot &slot) {
             if (!slot.key.has(!isJunk)) {
                 return;
@@ -500,10 +501,15 @@ void OccuranceData::write(BDBLib::BinaryOutputStream &stream) const {
 
 void OccuranceData::read(BDBLib::BinaryInputStream &stream) {
     KeyReader reader;
+    // The smallest entry on file: a trait's number and its count.
+    constexpr std::uint64_t SMALLEST_ENTRY = 8;
     for (const bool isJunk : {false, true}) {
-        m_table = table().without(isJunk);
         unsigned int entries = 0;
         stream >> entries;
+        // The table grows once for the whole side rather than by doubling on the way, each
+        // time rehashing what it holds; a damaged count claims no more than the file holds.
+        m_table =
+            table().without(isJunk, std::min<std::uint64_t>(entries, stream.bytesLeft() / SMALLEST_ENTRY));
         for (unsigned int i = 0; i < entries; ++i) {
             const TokenView key = reader.read(stream);
             unsigned int count = 0;

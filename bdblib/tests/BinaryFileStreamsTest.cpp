@@ -173,13 +173,18 @@ TEST_F(BinaryFiles, LargeDataRoundTrips) {
         out.close();
     }
     BinaryFileInputStream in(path, HEADER);
+    // What is left is counted across the read-ahead blocks, not only within one.
+    EXPECT_EQ(in.bytesLeft(), 400000u);
     for (unsigned int i = 0; i < 100000; ++i) {
         unsigned int v = 0;
         in >> v;
         ASSERT_EQ(v, i * 2654435761u);
+        ASSERT_EQ(in.bytesLeft(), 400000u - 4 * (i + 1));
     }
     unsigned int v = 0;
     EXPECT_THROW(in >> v, std::length_error);
+    in.close();
+    EXPECT_EQ(in.bytesLeft(), 0u);
 }
 
 TEST_F(BinaryFiles, ReadsOfAnySizeCrossTheReadAheadBlocks) {

@@ -106,7 +106,11 @@ TEST(BOBStreams, ReadBackInBothOrders) {
         unsigned int word = 0;
         char c = 0;
         std::map<unsigned int, unsigned int> map;
-        in >> word >> c >> map;
+        EXPECT_EQ(in.bytesLeft(), bob.size());
+        in >> word >> c;
+        EXPECT_EQ(in.bytesLeft(), bob.size() - 5);
+        in >> map;
+        EXPECT_EQ(in.bytesLeft(), 0u);
         EXPECT_EQ(word, 0x01020304u);
         EXPECT_EQ(c, 'c');
         EXPECT_EQ(map, (std::map<unsigned int, unsigned int>{{5, 6}}));

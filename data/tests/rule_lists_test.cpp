@@ -1,5 +1,6 @@
-// Address lists and filter rules: adding, re-enabling, removing, expiry at a fixed clock,
-// display order, the compiled-pattern slot, filter descriptions and reordering.
+// Address lists and filter rules: reading a list's file, adding, re-enabling, removing,
+// expiry at a fixed clock, display order, the compiled-pattern slot, filter descriptions and
+// reordering.
 
 #include "data_email.h"
 #include "data_list_filters.h"
@@ -7,6 +8,8 @@
 #include "record_clock_p.h"
 
 #include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +52,140 @@ QStringList addresses(const DataListEmailMatch &list) {
         out.append((e.wildcard ? QStringLiteral("w:") : QString()) + e.address +
                    (e.disabled ? QStringLiteral("(off)") : QString()));
     return out;
+}
+
+// ---------------------------------------------------------------- reading a list's file
+
+// Every member of the list as text, null texts marked, for comparing two reads of one file.
+QStringList contents(const DataListEmailMatch &list) {
+    const auto text = [](const QString &t) { return t.isNull() ? u"(null)"_s : u"["_s + t + u']'; };
+    QStringList out{u"options %1 %2 %3 %4 %5"_s.arg(list.options.expireEmail)
+                        .arg(list.options.expireEmailAfter)
+                        .arg(list.options.expireWildcard)
+                        .arg(list.options.expireWildcardAfter)
+                        .arg(list.options.sortByDomain)};
+    for (const DataEmailMatch &e : list.entries)
+        out.append(u"%1 %2 %3 %4"_s.arg(e.disabled).arg(e.wildcard).arg(text(e.address)).arg(e.lastUsed));
+    return out;
+}
+
+// The file read as a whole document and handed to setup(), as every record is read: what
+// the list's own reading must give, failures included.
+struct DocumentRead {
+    bool parsed;
+    QStringList contents;
+};
+DocumentRead readAsDocument(const QByteArray &bytes) {
+    DataListEmailMatch list;
+    QDomDocument document;
+    if (!document.setContent(bytes, false))
+        return {false, contents(list)};
+    list.setup(document.documentElement());
+    return {true, contents(list)};
+}
+
+TEST(AddressListFile, ReadsWhatTheDocumentGives) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const struct {
+        const char *name;
+        QByteArray file;
+    } kCases[] = {
+        {"as saved",
+         head + "<name>\n <options expireEmail=\"1\" expireEmailAfter=\"30\" expireWildcard=\"0\" "
+                "expireWildcardAfter=\"-2\" sortByDomain=\"1\"/>\n <listEmailMatch>\n"
+                "  <emailMatch disabled=\"0\" wildcard=\"0\" address=\"a@b.example\" used=\"4102444800\"/>\n"
+                "  <emailMatch disabled=\"1\" wildcard=\"1\" address=\"*@c.example\" used=\"-5\"/>\n"
+                " </listEmailMatch>\n</name>\n"},
+        {"escaped and odd texts",
+         head + "<name><listEmailMatch>"
+                "<emailMatch address=\"&quot;a&amp;b&lt;&gt;&apos;&#10;&#9;&#13;x\"/>"
+                "<emailMatch address=\"caf\xc3\xa9@\xe6\x97\xa5\xe6\x9c\xac.example &#x1F600;\"/>"
+                "<emailMatch address=\"  spaced\ttab\nline  \"/>"
+                "<emailMatch address=\"\" used=\"\"/>"
+                "<emailMatch/>"
+                "<emailMatch disabled=\"2\" wildcard=\"-1\" used=\"12x\"/>"
+                "<emailMatch disabled=\"yes\" wildcard=\" 1\" used=\"99999999999999999999\"/>"
+                "<emailMatch used=\"+7\" unknown=\"z\"/>"
+                "</listEmailMatch></name>"},
+        {"only the first options and list, only direct entries",
+         head + "<name><other><options expireEmail=\"1\"/><emailMatch address=\"deep\"/></other>"
+                "<emailMatch address=\"under the root\"/>"
+                "<options expireEmailAfter=\"7\"/><options expireEmailAfter=\"8\"/>"
+                "<listEmailMatch><emailMatch address=\"first\"/>"
+                "<group><emailMatch address=\"nested\"/></group>"
+                "<emailmatch address=\"other case\"/><emailMatch address=\"second\"/></listEmailMatch>"
+                "<listEmailMatch><emailMatch address=\"second list\"/></listEmailMatch></name>"},
+        {"prefixed names are other names",
+         head + "<name xmlns:x=\"urn:x\"><x:options expireEmail=\"1\"/><listEmailMatch>"
+                "<x:emailMatch address=\"prefixed element\"/><emailMatch x:address=\"prefixed\" "
+                "address=\"plain\"/></listEmailMatch></name>"},
+        {"comments, instructions, text and CDATA around",
+         "<?xml version=\"1.0\"?><!-- a --><?pi data?>\n<name>text<![CDATA[<emailMatch "
+         "address=\"no\"/>]]><listEmailMatch><!-- <emailMatch address=\"no\"/> -->"
+         "<emailMatch address=\"yes\">text<x/></emailMatch></listEmailMatch></name><!-- end -->\n"},
+        {"no declaration, no options, empty list", "<root><listEmailMatch/></root>"},
+        {"no list at all", "<name/>"},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><n><listEmailMatch>"
+                             "<emailMatch address=\"caf\xe9\"/></listEmailMatch></n>"},
+        {"document type with an entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE name [<!ENTITY d \"dom.example\">]><name><listEmailMatch>"
+         "<emailMatch address=\"a@&d;\"/></listEmailMatch></name>"},
+        {"undeclared entity", head + "<name><listEmailMatch><emailMatch address=\"a@&d;\"/>"
+                                     "</listEmailMatch></name>"},
+        {"entity in text", "<!DOCTYPE name [<!ENTITY t \"text\">]><name><listEmailMatch>&t;"
+                           "<emailMatch address=\"a\"/></listEmailMatch></name>"},
+        {"cut off", head + "<name><listEmailMatch><emailMatch address=\"a\"/>"},
+        {"cut off in an entry", head + "<name><listEmailMatch><emailMatch address=\"a"},
+        {"unmatched end", head + "<name><listEmailMatch></name>"},
+        {"two attributes of one name", head + "<name><listEmailMatch><emailMatch address=\"a\" "
+                                              "address=\"b\"/></listEmailMatch></name>"},
+        {"content after the root", head + "<name><listEmailMatch><emailMatch address=\"a\"/>"
+                                          "</listEmailMatch></name><name/>"},
+        {"empty file", ""},
+        {"not XML", "friends: a@b.example\n"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(u"list.vlp"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.file), c.file.size());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+
+        const DocumentRead expected = readAsDocument(c.file);
+        DataListEmailMatch list;
+        list.entries.append(entry("left from before"));
+        list.options.sortByDomain = true;
+        const QString error = list.loadFromFile(file);
+        EXPECT_EQ(error.isNull(), expected.parsed) << qPrintable(error);
+        EXPECT_EQ(contents(list), expected.contents);
+    }
+}
+
+TEST(AddressListFile, ReadAndSavedAgainIsTheSameFile) {
+    DataListEmailMatch list;
+    list.options.expireWildcard = true;
+    list.options.expireWildcardAfter = 90;
+    list.entries = {entry("plain@example.net", false, 4102444800), entry("*@wild.example", true, 1, true),
+                    entry("a&b<c>\"d\"\n\te", false, -1), entry("", false, 0), entry("", false, 7)};
+    list.entries[4].address = u"\u00e9t\u00e9@\u65e5\u672c.example \U0001F600"_s;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(list.saveToFile(u"list"_s, "vlp", dir.path() + u'/').isNull());
+    QFile saved(dir.filePath(u"list.vlp"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray first = saved.readAll();
+    saved.close();
+
+    DataListEmailMatch read;
+    ASSERT_TRUE(read.loadFromFile(u"list"_s, "vlp", dir.path() + u'/').isNull());
+    EXPECT_EQ(contents(read), contents(list));
+    ASSERT_TRUE(read.saveToFile(u"again"_s, "vlp", dir.path() + u'/').isNull());
+    QFile again(dir.filePath(u"again.vlp"_s));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), first);
 }
 
 // ---------------------------------------------------------------- adding and removing
