@@ -21,6 +21,7 @@
 #include "data/store.h"
 #include "data/store_account_list.h"
 
+#include "StallWatch.h"
 #include "window_environment.h"
 
 #include <QApplication>
@@ -125,15 +126,6 @@ int main(int argc, char **argv) {
     }
 
     QElapsedTimer clock;
-    qint64 stallNs = 0;
-    QElapsedTimer tick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        stallNs = std::max(stallNs, tick.nsecsElapsed() - 10'000'000);
-        tick.start();
-    });
     bool ended = false;
     QObject::connect(window.mailLister(), &VLMailLister::sigNewMail, &app, [&] {
         ended = true;
@@ -146,20 +138,18 @@ int main(int argc, char **argv) {
 
     app.counting = true;
     clock.start();
-    tick.start();
-    ticker.start();
+    vltest::StallWatch stall;
     MailBox::self()->download(account, false);
     MailBox::self()->go();
     app.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    ticker.stop();
+    stall.stop();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     app.counting = false;
     std::printf("messages %d seconds %.3f stall_ms %.1f event_cpu_ms %.1f rss_mb %.1f longest_events_ms%s\n",
-                ended ? window.mailLister()->mailTable()->numVirtualRows() : -1, seconds,
-                double(stallNs) / 1e6, double(app.longestCpuNs) / 1e6, double(usage.ru_maxrss) / 1024.0,
-                app.longest(4).constData());
+                ended ? window.mailLister()->mailTable()->numVirtualRows() : -1, seconds, stall.longestMs(),
+                double(app.longestCpuNs) / 1e6, double(usage.ru_maxrss) / 1024.0, app.longest(4).constData());
     std::fflush(stdout);
     return ended ? 0 : 1;
 }

@@ -23,6 +23,7 @@
 #include "data/store_options.h"
 
 #include "DovecotServer.h"
+#include "StallWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -173,27 +173,18 @@ int main(int argc, char **argv) {
     held.start();
     lister.processMail();
     const qint64 callNs = held.nsecsElapsed();
-    qint64 stallNs = callNs;
-    QElapsedTimer tick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        stallNs = std::max(stallNs, tick.nsecsElapsed() - 10'000'000);
-        tick.start();
-    });
-    tick.start();
-    ticker.start();
+    vltest::StallWatch stall;
+    stall.note(callNs);
     if (!runUntilIdle(600000))
         return 5;
-    ticker.stop();
+    stall.stop();
     const double processing = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
     const int left = server.messageFiles(QStringLiteral("bench"));
     const qsizetype copies = VLFileCache::self()->allFiles().size();
     std::printf("%s messages %d listed %.3f s processed %.3f s (%.1f/s) cpu %.3f s stall %.0f ms (the "
                 "call %.0f) left %d copies %lld\n",
-                pop3 ? "pop3" : "imap", rows, listing, processing, rows / processing, cpu,
-                double(stallNs) / 1e6, double(callNs) / 1e6, left, static_cast<long long>(copies));
+                pop3 ? "pop3" : "imap", rows, listing, processing, rows / processing, cpu, stall.longestMs(),
+                double(callNs) / 1e6, left, static_cast<long long>(copies));
     return left == 0 ? 0 : 1;
 }
