@@ -138,7 +138,8 @@ private:
         int code;
     };
     using Cells = QVarLengthArray<Placed, 17>;
-    // Every cell with the code of its column, in placing order; removed boxes left out.
+    // Every cell the row has with the code of its column, in placing order: removed boxes and
+    // the show-only cells of hidden columns left out.
     [[nodiscard]] Cells cells() const;
     // Makes the show-only cells of shown columns and drops those of hidden ones; the row is
     // out of the table.
