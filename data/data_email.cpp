@@ -238,7 +238,13 @@ QString DataEmailMessage::identifier() const {
 }
 
 QString DataEmailMessage::unique() const {
-    return account + QLatin1Char('_') + uid;
+    // Made at its size, not grown piece by piece: a listed row keeps it as its key.
+    QString key;
+    key.reserve(account.size() + 1 + uid.size());
+    key += account;
+    key += QLatin1Char('_');
+    key += uid;
+    return key;
 }
 
 QString DataEmailMessage::showTo() const {

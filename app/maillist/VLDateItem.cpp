@@ -50,7 +50,22 @@ void VLDateItem::setDate(const QString &text) {
     const qint64 seconds = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
     m_time = years * kSecondsPerYear + months * kSecondsPerMonth + days * kSecondsPerDay + seconds;
     m_kind = dt.isValid() ? Kind::Header : Kind::None;
-    setText(dt.format(QStringLiteral("%D %R")));
+    // Set first: the table, told of the change, asks for the new text.
+    m_header = true;
+    VLTextItem::setData(Qt::DisplayRole, text);
+}
+
+QVariant VLDateItem::data(int role) const {
+    if (m_header && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return VLDateTime(keptText()).format(QStringLiteral("%D %R"));
+    return VLTextItem::data(role);
+}
+
+void VLDateItem::setData(int role, const QVariant &value) {
+    // A text set as such is shown as it is.
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        m_header = false;
+    VLTextItem::setData(role, value);
 }
 
 qint64 VLDateItem::keyValue() const {

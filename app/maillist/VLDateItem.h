@@ -15,6 +15,11 @@ public:
     // Reads a header date; a text that cannot be read is shown as given and sorts first.
     void setDate(const QString &text);
 
+    // A header date's shown text is made from the header when asked for: the cell keeps the
+    // row's own string instead of a text of its own.
+    [[nodiscard]] QVariant data(int role) const override;
+    void setData(int role, const QVariant &value) override;
+
     // An order-preserving number for a header date (every month counted as 31 days), or the
     // seconds since 1970 given to the constructor.
     [[nodiscard]] qint64 time() const { return m_time; }
@@ -31,4 +36,5 @@ private:
 
     qint64 m_time = 0;
     Kind m_kind = Kind::None;
+    bool m_header = false; // the kept text is the header a date was read from
 };

@@ -33,10 +33,9 @@ void check(VLCheckTableItem *box, bool on) {
 VLScannerItem::VLScannerItem(VLMailTable *table, const QString &account, const DataEmailMessage &message)
     : QTableWidgetItem(Type), m_table(table), m_account(account), m_message(message), m_key(message.unique()),
       m_size(new VLSizeItem(message)), m_sent(new VLDateItem), m_statusCell(new VLStatusItem(this)),
-      m_accountCell(textCell()), m_from(textCell()), m_to(textCell()), m_priority(textCell()),
-      m_arrived(new VLDateItem), m_subject(textCell()), m_attachments(textCell()),
-      m_delete(new VLCheckTableItem), m_bounce(new VLCheckTableItem), m_blacklist(new VLCheckTableItem),
-      m_friends(new VLCheckTableItem), m_report(new VLCheckTableItem), m_spamCop(new VLCheckTableItem),
+      m_accountCell(textCell()), m_from(textCell()), m_subject(textCell()), m_delete(new VLCheckTableItem),
+      m_bounce(new VLCheckTableItem), m_blacklist(new VLCheckTableItem), m_friends(new VLCheckTableItem),
+      m_report(new VLCheckTableItem), m_spamCop(new VLCheckTableItem),
       m_learning(new VLLearningItem(table, QString(), m_status)) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     m_messageMap.insert(m_key, this);
@@ -60,12 +59,18 @@ VLScannerItem *VLScannerItem::findMessage(const QString &unique) {
 VLScannerItem::Cells VLScannerItem::cells() const {
     Cells out{{m_size, VLMailTable::Size},           {m_sent, VLMailTable::Sent},
               {m_statusCell, VLMailTable::Status},   {m_accountCell, VLMailTable::Account},
-              {m_from, VLMailTable::From},           {m_to, VLMailTable::To},
-              {m_priority, VLMailTable::Priority},   {m_arrived, VLMailTable::Arrived},
-              {m_subject, VLMailTable::Subject},     {m_attachments, VLMailTable::Attachments},
+              {m_from, VLMailTable::From},           {m_subject, VLMailTable::Subject},
               {m_delete, VLMailTable::Delete},       {m_bounce, VLMailTable::Bounce},
               {m_blacklist, VLMailTable::Blacklist}, {m_friends, VLMailTable::Friends},
               {m_learning, VLMailTable::Learning}};
+    if (m_to)
+        out.append({m_to, VLMailTable::To});
+    if (m_priority)
+        out.append({m_priority, VLMailTable::Priority});
+    if (m_arrived)
+        out.append({m_arrived, VLMailTable::Arrived});
+    if (m_attachments)
+        out.append({m_attachments, VLMailTable::Attachments});
     if (m_report)
         out.append({m_report, VLMailTable::Report});
     if (m_spamCop)
@@ -80,6 +85,7 @@ void VLScannerItem::insertTableRow(int row, bool showHidden) {
         removeTableRow();
     if (QTableWidget *owner = tableWidget())
         owner->takeItem(owner->row(this), column());
+    matchShownColumns();
     m_table->setNumVirtualRows(row + 1);
     {
         // Placing is no user's change: the table's change signal stays silent, and the view
@@ -97,6 +103,40 @@ void VLScannerItem::insertTableRow(int row, bool showHidden) {
     if (m_status.hide && !showHidden)
         m_table->hideRow(row);
     repaintTableRow();
+}
+
+void VLScannerItem::matchShownColumns() {
+    bool made = false;
+    const auto match = [&](auto *&cell, int code, auto make) {
+        const int col = m_table->mapFieldToCol(code);
+        const bool shown = col > 0 && !m_table->isColumnHidden(col);
+        if (shown && !cell) {
+            cell = make();
+            made = true;
+        } else if (!shown && cell) {
+            delete cell;
+            cell = nullptr;
+        }
+    };
+    match(m_to, VLMailTable::To, textCell);
+    match(m_priority, VLMailTable::Priority, textCell);
+    match(m_arrived, VLMailTable::Arrived, [] { return new VLDateItem; });
+    match(m_attachments, VLMailTable::Attachments, textCell);
+    // What they show never changes, so a new cell is filled at once, wherever the row is in
+    // being filled.
+    if (made)
+        fillShowOnlyCells();
+}
+
+void VLScannerItem::fillShowOnlyCells() {
+    if (m_to)
+        m_to->setText(m_message.showTo());
+    if (m_priority)
+        m_priority->setText(m_message.priority);
+    if (m_arrived)
+        m_arrived->setDate(m_message.arrived);
+    if (m_attachments)
+        m_attachments->setText(m_message.attachments ? QStringLiteral("Yes") : QStringLiteral("None"));
 }
 
 void VLScannerItem::removeTableRow() {
@@ -125,11 +165,8 @@ void VLScannerItem::updateTableRow() {
         m_accountCell->setText(m_account);
         m_sent->setDate(m_message.date);
         m_from->setText(m_message.encFrom);
-        m_to->setText(m_message.showTo());
         m_subject->setText(m_message.encSubject);
-        m_priority->setText(m_message.priority);
-        m_arrived->setDate(m_message.arrived);
-        m_attachments->setText(m_message.attachments ? QStringLiteral("Yes") : QStringLiteral("None"));
+        fillShowOnlyCells();
     }
 
     // The boxes the verdict asks for are checked; a box the user checked stays so (the row

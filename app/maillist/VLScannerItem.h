@@ -7,6 +7,10 @@
 // deletes them with the row; otherwise (never placed, or taken out with removeTableRow) the
 // item deletes them itself. Take the cells out before taking the item itself out of the
 // table.
+//
+// The cells of To, Priority, Arrived and Attachments only show what the row holds; a row has
+// them only while their columns are shown (made or dropped each time it is placed), since
+// most tables hide them and a big listing would hold thousands of cells nobody sees.
 
 #include "app/mailbox/AccountIdentity.h"
 
@@ -40,7 +44,9 @@ public:
     static VLScannerItem *findMessage(const QString &unique);
 
     // Puts the row's model and cells into the table at row (growing it to row + 1 rows) and
-    // hides the row when its status says so and hidden rows are not shown.
+    // hides the row when its status says so and hidden rows are not shown. The cells that
+    // only show are made, filled, for the table's shown columns and dropped for its hidden
+    // ones.
     void insertTableRow(int row, bool showHidden);
     // Fills the cells from the message and the status.
     void updateTableRow();
@@ -132,8 +138,13 @@ private:
         int code;
     };
     using Cells = QVarLengthArray<Placed, 17>;
-    // Every cell with the code of its column, in placing order; removed boxes left out.
+    // Every cell the row has with the code of its column, in placing order: removed boxes and
+    // the show-only cells of hidden columns left out.
     [[nodiscard]] Cells cells() const;
+    // Makes the show-only cells of shown columns and drops those of hidden ones; the row is
+    // out of the table.
+    void matchShownColumns();
+    void fillShowOnlyCells();
     void showStatusText();
     void doubleToggled(DataEmailStatus::Bayes bayes, int row, bool on);
 
@@ -156,11 +167,11 @@ private:
     VLStatusItem *m_statusCell;
     VLTextItem *m_accountCell;
     VLTextItem *m_from;
-    VLTextItem *m_to;
-    VLTextItem *m_priority;
-    VLDateItem *m_arrived;
+    VLTextItem *m_to = nullptr;
+    VLTextItem *m_priority = nullptr;
+    VLDateItem *m_arrived = nullptr;
     VLTextItem *m_subject;
-    VLTextItem *m_attachments;
+    VLTextItem *m_attachments = nullptr;
     VLCheckTableItem *m_delete;
     VLCheckTableItem *m_bounce;
     VLCheckTableItem *m_blacklist;

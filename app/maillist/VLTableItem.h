@@ -45,6 +45,10 @@ public:
     [[nodiscard]] QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
 
+protected:
+    // The kept text, for a cell that shows something worked out from it.
+    [[nodiscard]] const QString &keptText() const { return m_text; }
+
 private:
     QString m_text;
 };

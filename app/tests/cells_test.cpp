@@ -218,6 +218,8 @@ TEST_F(CellTable, CellsKeepWhatIsSetAndTellTheTableOncePerChange) {
     // again changes nothing, and a shown value that is no string is kept as it was given.
     DataEmailMessage message;
     message.listedSize = 6699;
+    auto *headerDate = new VLDateItem;
+    headerDate->setDate(QStringLiteral("Mon, 2 Jan 2006 10:20:30 -0800"));
     const struct {
         const char *name;
         QTableWidgetItem *cell;
@@ -225,6 +227,7 @@ TEST_F(CellTable, CellsKeepWhatIsSetAndTellTheTableOncePerChange) {
     } cases[] = {{"text", new VLTextItem, ""},
                  {"status", new VLStatusItem(nullptr), ""},
                  {"date", new VLDateItem(1136197230), "01/02/06 10:20"},
+                 {"header date", headerDate, "01/02/06 10:20"},
                  {"size", new VLSizeItem(message), "7KB"}};
     table.setRowCount(1);
     QSignalSpy changed(&table, &QTableWidget::cellChanged);
@@ -248,6 +251,27 @@ TEST_F(CellTable, CellsKeepWhatIsSetAndTellTheTableOncePerChange) {
         EXPECT_EQ(str(c.cell->toolTip()), "tip");
         EXPECT_EQ(changed.count(), 4);
     }
+    // A header date's text is made from the header it keeps: another header is one change,
+    // the same one again none, and one that cannot be read shows as given.
+    auto *date = new VLDateItem;
+    table.setItem(0, Status, date);
+    changed.clear();
+    const struct {
+        const char *header;
+        const char *shown;
+        int told;
+    } dates[] = {{"3 Jan 2006 08:00:00", "01/03/06 08:00", 1},
+                 {"3 Jan 2006 08:00:00", "01/03/06 08:00", 1},
+                 {"31 Dec 1999 23:59", "12/31/99 23:59", 2},
+                 {"not a date", "not a date", 3},
+                 {"", "", 4}};
+    for (const auto &d : dates) {
+        date->setDate(QString::fromLatin1(d.header));
+        EXPECT_EQ(str(table.model()->index(0, Status).data().toString()), d.shown) << d.header;
+        EXPECT_EQ(changed.count(), d.told) << d.header;
+    }
+    EXPECT_TRUE(date->data(Qt::DisplayRole).isValid());
+
     // A model signal blocked while a cell is filled stays unheard.
     auto *cell = new VLTextItem;
     table.setItem(0, Status, cell);

@@ -166,6 +166,85 @@ TEST_F(ScannerItem, RowsSurviveAnOptionsChangeInTheirNewColumns) {
     EXPECT_EQ(table->item(0, table->mapFieldToCol(VLMailTable::Subject)), nullptr);
 }
 
+TEST_F(ScannerItem, ShowOnlyCellsComeAndGoWithTheirColumnsAndShowTheRowsValues) {
+    // The defaults hide To, Priority, Arrived and Attachments: their rows make no cells.
+    StoreOptions::options()->display.columns.clear();
+    makeTable();
+    const struct {
+        const char *to, *priority, *arrived;
+        bool attachments;
+    } rows[] = {{"carol@example.com", "urgent", "3 Jan 2006 08:00:00", true},
+                {"alice@example.com", "", "1 Jan 2006 09:30:00", false},
+                {"bob@example.com", "low", "not a date", false}};
+    for (const auto &r : rows) {
+        DataEmailMessage m =
+            mailFrom(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("ann@example.org"),
+                     QString::fromLatin1(r.to), QString::fromLatin1(r.to));
+        m.to = QString::fromLatin1(r.to);
+        m.priority = QString::fromLatin1(r.priority);
+        m.arrived = QString::fromLatin1(r.arrived);
+        m.attachments = r.attachments;
+        addRow(m);
+    }
+    VLScannerItem *alice = table->scannerItem(1);
+    alice->markForDeletion();
+    const int showOnly[] = {VLMailTable::To, VLMailTable::Priority, VLMailTable::Arrived,
+                            VLMailTable::Attachments};
+    for (int code : showOnly) {
+        ASSERT_TRUE(table->isColumnHidden(table->mapFieldToCol(code))) << code;
+        EXPECT_EQ(columnTexts(code), (QStringList{{}, {}, {}})) << code;
+    }
+
+    // As the options' OK does it: every row out, new columns, every row back.
+    const auto changeColumns = [&](const QList<DataOptionsColumn> &columns) {
+        QList<VLScannerItem *> kept;
+        for (int row = 0; row < table->numVirtualRows(); ++row) {
+            kept.append(table->scannerItem(row));
+            kept.last()->removeTableRow();
+            table->takeItem(row, 0);
+        }
+        StoreOptions::options()->display.columns = columns;
+        table->resetLayout();
+        for (int row = 0; row < kept.size(); ++row) {
+            kept[row]->insertTableRow(row, false);
+            kept[row]->updateTableRow();
+        }
+    };
+    changeColumns(columnsOnly({{8, 40}, {15, 40}, {14, 20}, {16, 40}, {12, 20}, {1, 20}}));
+    const struct {
+        int code;
+        int type;
+        QStringList texts;
+    } shown[] = {
+        {VLMailTable::To,
+         QTableWidgetItem::Type,
+         {u"carol@example.com"_s, u"alice@example.com"_s, u"bob@example.com"_s}},
+        {VLMailTable::Priority, QTableWidgetItem::Type, {u"urgent"_s, u""_s, u"low"_s}},
+        {VLMailTable::Arrived, VLDateItem::Type, {u"01/03/06 08:00"_s, u"01/01/06 09:30"_s, u"not a date"_s}},
+        {VLMailTable::Attachments, QTableWidgetItem::Type, {u"Yes"_s, u"None"_s, u"None"_s}},
+    };
+    for (const auto &c : shown) {
+        EXPECT_EQ(columnTexts(c.code), c.texts) << c.code;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(cell(row, c.code)->type(), c.type) << c.code;
+    }
+    // The rows' own state came through: a box, and the order the columns now sort in.
+    EXPECT_TRUE(box(alice, VLMailTable::Delete));
+    table->slotClickHeader(table->mapFieldToCol(VLMailTable::To));
+    EXPECT_EQ(columnTexts(VLMailTable::To),
+              (QStringList{u"alice@example.com"_s, u"bob@example.com"_s, u"carol@example.com"_s}));
+    table->slotClickHeader(table->mapFieldToCol(VLMailTable::Arrived));
+    EXPECT_EQ(columnTexts(VLMailTable::To),
+              (QStringList{u"bob@example.com"_s, u"alice@example.com"_s, u"carol@example.com"_s}));
+    EXPECT_TRUE(box(alice, VLMailTable::Delete));
+
+    // Hidden again, the cells go; the rows and their boxes stay.
+    changeColumns(columnsOnly({{8, 40}, {1, 20}}));
+    for (int code : showOnly)
+        EXPECT_EQ(columnTexts(code), (QStringList{{}, {}, {}})) << code;
+    EXPECT_TRUE(box(alice, VLMailTable::Delete));
+}
+
 // ---------------------------------------------------------------- verdicts
 
 TEST_F(ScannerItem, VerdictsChangeOnlyNoneJunkOrLegitimateButAlwaysTheBoxes) {

@@ -1,15 +1,18 @@
 // vl_row_memory: what one mail-table row holds in memory, and what it costs to derive the
 // preview's and the viewer's text from a row when they ask.
 //
-//   vl_row_memory [ROWS]          (50000 by default)
+//   vl_row_memory [ROWS] [default]   (50000 rows by default)
 //
-// Rows are made as the mail list makes them (the row, its 17 cells in the table, filled),
+// Rows are made as the mail list makes them (the row, its cells in the table, filled),
 // from corpus messages cut to their header and 200 lines of body, which is what a listing
 // with a line limit hands over (scripts/fetch-corpus.sh; VL_CORPUS_DIR names another copy
 // of its data folder). Every row gets its own copy of its bytes, as it does from a server.
 // Prints the resident memory before and after, per row, and the peak; then the time per
 // row to rebuild the whole message, its preview text and its source text; then, for the
 // same texts, what holding them compressed costs beside holding them in a spool file.
+//
+// Every column is shown, as the widest table does; "default" as the second argument shows only
+// the columns a table shows by default, where rows make no cells for the hidden ones.
 //
 // Run on one core: taskset -c 2 build/bench/mail_table/vl_row_memory
 
@@ -110,11 +113,13 @@ int main(int argc, char **argv) {
     std::printf("corpus: %d messages, listed text %.2f KB on average\n", int(corpus.size()),
                 double(listedBytes) / corpus.size() / 1024.0);
 
-    // Every column shown, as the widest table does.
+    // Every column shown, as the widest table does, unless asked for the default ones.
+    const bool defaultColumns = argc > 2 && QByteArray(argv[2]) == "default";
     QList<DataOptionsColumn> &columns = StoreOptions::options()->display.columns;
     columns.clear();
-    for (int code = 1; code < VLMailTable::NumColumns; ++code)
-        columns.append(DataOptionsColumn(false, code, 0));
+    if (!defaultColumns)
+        for (int code = 1; code < VLMailTable::NumColumns; ++code)
+            columns.append(DataOptionsColumn(false, code, 0));
     auto table = std::make_unique<VLMailTable>(nullptr, QStringLiteral("mailtable"));
     table->setUpdatesEnabled(false);
 
@@ -138,7 +143,8 @@ int main(int argc, char **argv) {
     const qint64 fillNanos = clock.nsecsElapsed();
     const long after = statusKiB("VmRSS");
     const qint64 heapAfter = heapInUse();
-    std::printf("rows: %d, filled in %.1f us a row\n", rows, microsPer(fillNanos, rows));
+    std::printf("rows: %d, %s columns, filled in %.1f us a row\n", rows, defaultColumns ? "default" : "all",
+                microsPer(fillNanos, rows));
     std::printf("RSS before %ld KiB, after %ld KiB, peak %ld KiB: %.0f bytes a row\n", before, after,
                 statusKiB("VmHWM"), double(after - before) * 1024.0 / rows);
     std::printf(
