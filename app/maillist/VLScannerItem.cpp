@@ -63,18 +63,13 @@ VLScannerItem::Cells VLScannerItem::cells() const {
               {m_delete, VLMailTable::Delete},       {m_bounce, VLMailTable::Bounce},
               {m_blacklist, VLMailTable::Blacklist}, {m_friends, VLMailTable::Friends},
               {m_learning, VLMailTable::Learning}};
-    if (m_to)
-        out.append({m_to, VLMailTable::To});
-    if (m_priority)
-        out.append({m_priority, VLMailTable::Priority});
-    if (m_arrived)
-        out.append({m_arrived, VLMailTable::Arrived});
-    if (m_attachments)
-        out.append({m_attachments, VLMailTable::Attachments});
-    if (m_report)
-        out.append({m_report, VLMailTable::Report});
-    if (m_spamCop)
-        out.append({m_spamCop, VLMailTable::SpamCop});
+    // Cells made only while their column shows, and boxes removed for good.
+    const Placed optional[] = {{m_to, VLMailTable::To},           {m_priority, VLMailTable::Priority},
+                               {m_arrived, VLMailTable::Arrived}, {m_attachments, VLMailTable::Attachments},
+                               {m_report, VLMailTable::Report},   {m_spamCop, VLMailTable::SpamCop}};
+    for (const Placed &placed : optional)
+        if (placed.cell)
+            out.append(placed);
     return out;
 }
 
