@@ -75,13 +75,31 @@ bool VLBayes::freshData(const char *where) {
 }
 
 void VLBayes::initState() {
+    m_loadPending = false;
     freshData("VLBayes::initState");
 }
 
 void VLBayes::loadState(const QString &startPath) {
+    m_loadPending = false;
+    load(statePath(), startPath);
+}
+
+void VLBayes::loadStateWhenNeeded(const QString &startPath) {
+    m_loadPending = true;
+    m_pendingPath = statePath();
+    m_pendingStartPath = startPath;
+}
+
+void VLBayes::loadNow() {
+    if (!m_loadPending)
+        return;
+    m_loadPending = false;
+    load(m_pendingPath, m_pendingStartPath);
+}
+
+void VLBayes::load(const QString &path, const QString &startPath) {
     if (!freshData("VLBayes::loadState"))
         return;
-    const QString path = statePath();
     const QByteArray file = encodedPath(path);
     const char *error = nullptr;
     if (!guarded("VLBayes::loadState",
@@ -118,6 +136,7 @@ void VLBayes::loadState(const QString &startPath) {
 }
 
 void VLBayes::saveState() {
+    loadNow();
     if (!m_dirty || m_data == nullptr)
         return;
     const QByteArray file = encodedPath(statePath());
@@ -133,6 +152,7 @@ void VLBayes::saveState() {
 }
 
 void VLBayes::trainEMail(const DataEmailMessage &message, bool isJunk, bool untrain) {
+    loadNow();
     if (m_data == nullptr) {
         std::fprintf(stderr, "VLBayes::trainEMail: no training data loaded; message %s not trained\n",
                      message.uid.toUtf8().constData());
@@ -145,6 +165,7 @@ void VLBayes::trainEMail(const DataEmailMessage &message, bool isJunk, bool untr
 
 int VLBayes::evaluateEMail(const DataEmailMessage &message, float &prob) {
     prob = 0.0f;
+    loadNow();
     if (m_data == nullptr) {
         // Asked for every message: say it once.
         static bool told = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The application's one set of Bayes training data and its file "bayesdata.vlp" in the
-// data folder: loaded at start-up, asked for a verdict on every message, trained on the
-// messages the user marks and saved after each processing run.
+// data folder: loaded once the program's window shows (or at its first need), asked for a
+// verdict on every message, trained on the messages the user marks and saved after each
+// processing run.
 
 #include <QString>
 
@@ -24,6 +25,12 @@ public:
     // not empty), into fresh training data. A state file that exists but does not load is
     // kept aside as "bayesdata.vlp.bad" so that no later save overwrites it.
     void loadState(const QString &startPath);
+    // Asks for loadState(startPath) at the first need of the data (a verdict, training, a
+    // save) or at loadNow(), whichever comes first, so that start-up can show its window
+    // before it reads a big file. The data folder is the one of this call.
+    void loadStateWhenNeeded(const QString &startPath);
+    // Carries out the load asked for with loadStateWhenNeeded, if it is still to be done.
+    void loadNow();
     // Writes the state file when training changed the data since the last load or save; a
     // failed write leaves the data marked changed, so the next call tries again.
     void saveState();
@@ -44,15 +51,24 @@ public:
 
     // Whether the data changed since it was last loaded or saved.
     [[nodiscard]] bool dirty() const { return m_dirty; }
-    // Whether training data exists (after initState or loadState).
-    [[nodiscard]] bool loaded() const { return m_data != nullptr; }
+    // Whether training data exists (after initState or loadState; a load still to be done
+    // is done first).
+    [[nodiscard]] bool loaded() {
+        loadNow();
+        return m_data != nullptr;
+    }
 
 private:
     VLBayes() = default;
     ~VLBayes();
     // Replaces the training data by fresh data; false (traced) when none could be made.
     bool freshData(const char *where);
+    void load(const QString &path, const QString &startPath);
 
     ExportedData *m_data = nullptr;
     bool m_dirty = false;
+    // A load asked for and not yet done: the state file and the start-up table.
+    bool m_loadPending = false;
+    QString m_pendingPath;
+    QString m_pendingStartPath;
 };

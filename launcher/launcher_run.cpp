@@ -18,13 +18,44 @@
 #include "engine/VLBayes.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
+
+// The trained data is the biggest file of a long-used data folder: it is read from the event
+// loop once the window has painted itself (or a second after start, when the window is not
+// shown), so the user sees the window while it loads. A verdict, training or a save before
+// then loads it at once.
+class LoadBayesWhenPainted : public QObject {
+public:
+    explicit LoadBayesWhenPainted(QWidget *window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+        QTimer::singleShot(1000, this, &LoadBayesWhenPainted::loadSoon);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_window && event->type() == QEvent::Paint)
+            loadSoon();
+        return false;
+    }
+
+private:
+    void loadSoon() {
+        m_window->removeEventFilter(this);
+        // After the paint being handled now, and what the loop has to do for it.
+        QTimer::singleShot(0, qApp, [] { VLBayes::self().loadNow(); });
+        deleteLater();
+    }
+
+    QWidget *m_window;
+};
 
 int alreadyRunning() {
     std::fprintf(stderr, "main: VLSingleApplication already running\n");
@@ -57,7 +88,7 @@ void launcherPrepareData(const QString &home) {
     if (qEnvironmentVariableIsSet("VL_BAYES_INIT"))
         bayes.initState();
     else
-        bayes.loadState(home + QStringLiteral("/.brindlecot/Velloran/data/vlBayesTable.vlp"));
+        bayes.loadStateWhenNeeded(home + QStringLiteral("/.brindlecot/Velloran/data/vlBayesTable.vlp"));
 
     // The cache narrows a folder that is open to others and clears what a killed run left
     // half-written, now rather than at its first copy.
@@ -107,6 +138,8 @@ int launcherMain(int argc, char **argv, const VLWindowOpener &openWindows) {
     launcherPrepareData(home);
 
     std::unique_ptr<QWidget> window = openWindows(StoreOptions::options()->general);
+    if (window)
+        new LoadBayesWhenPainted(window.get());
     app.exec();
 
     launcherSaveAll();

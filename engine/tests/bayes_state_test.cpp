@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -218,3 +219,43 @@ TEST_F(BayesState, AnUnreadableStartupTableLeavesFreshData) {
 }
 
 } // namespace
+
+// Start-up asks for the load and shows its window first: whatever needs the data first
+// gets it as loadState would have given it, from the data folder of the request, and the
+// load is done once.
+TEST_F(BayesState, ALoadAskedForIsDoneAtTheFirstNeed) {
+    const QString table = startupTable();
+    // Another data folder with a damaged state file, which a load from there would put
+    // aside.
+    const vltest::TempDir elsewhere("vlbayes-other");
+    vltest::writeFile(elsewhere.file("bayesdata.vlp"), "not trained data");
+    struct Need {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Need needs[] = {
+        {"a verdict", [] { EXPECT_EQ(verdict(fixture(kSpam[kHeldOut])), VLBayes::Junk); }},
+        {"training", [] { VLBayes::self().trainEMail(fixture(kHam[kHeldOut]), false, false); }},
+        {"a save", [] { VLBayes::self().saveState(); }},
+        {"asking whether it is loaded", [] { EXPECT_TRUE(VLBayes::self().loaded()); }},
+        {"the launcher's call", [] { VLBayes::self().loadNow(); }},
+    };
+    for (const Need &need : needs) {
+        SCOPED_TRACE(need.name);
+        VLBayes::self().initState();
+        VLBayes::self().loadStateWhenNeeded(table);
+        // The folder of the request counts, not the one of the first need.
+        useFolder(elsewhere.path());
+        need.act();
+        useFolder(dir.path());
+        EXPECT_TRUE(exists(elsewhere.file("bayesdata.vlp")));
+        EXPECT_FALSE(exists(elsewhere.file("bayesdata.vlp.bad")));
+        EXPECT_EQ(verdict(fixture(kSpam[kHeldOut])), VLBayes::Junk);
+        EXPECT_EQ(verdict(fixture(kHam[kHeldOut])), VLBayes::Legitimate);
+        EXPECT_FALSE(exists(stateFile())) << "nothing trained before the load is saved by it";
+        // Done once: asking again loads nothing over what training changed.
+        const bool dirty = VLBayes::self().dirty();
+        VLBayes::self().loadNow();
+        EXPECT_EQ(VLBayes::self().dirty(), dirty);
+    }
+}
