@@ -28,15 +28,15 @@
 
 namespace {
 
-// The trained data is the biggest file of a long-used data folder: it is read from the event
-// loop once the window has painted itself (or a second after start, when the window is not
-// shown), so the user sees the window while it loads. A verdict, training or a save before
-// then loads it at once.
-class LoadBayesWhenPainted : public QObject {
+// The trained data and the mail log are the biggest files of a long-used data folder: they
+// are read from the event loop once the window has painted itself (or a second after start,
+// when the window is not shown), one event each, so the user sees the window while they
+// load. Whatever needs either before then loads it at once.
+class LoadWhenPainted : public QObject {
 public:
-    explicit LoadBayesWhenPainted(QWidget *window) : QObject(window), m_window(window) {
+    explicit LoadWhenPainted(QWidget *window) : QObject(window), m_window(window) {
         window->installEventFilter(this);
-        QTimer::singleShot(1000, this, &LoadBayesWhenPainted::loadSoon);
+        QTimer::singleShot(1000, this, &LoadWhenPainted::loadSoon);
     }
 
 protected:
@@ -51,6 +51,7 @@ private:
         m_window->removeEventFilter(this);
         // After the paint being handled now, and what the loop has to do for it.
         QTimer::singleShot(0, qApp, [] { VLBayes::self().loadNow(); });
+        QTimer::singleShot(0, qApp, [] { VLHistory::self()->loadNow(); });
         deleteLater();
     }
 
@@ -93,7 +94,7 @@ void launcherPrepareData(const QString &home) {
     // The cache narrows a folder that is open to others and clears what a killed run left
     // half-written, now rather than at its first copy.
     VLFileCache::self();
-    VLHistory::self()->load();
+    VLHistory::self()->loadWhenNeeded();
     VLSeenEmailList::self()->load();
     VLSeenEmailList::self()->print();
 }
@@ -139,7 +140,7 @@ int launcherMain(int argc, char **argv, const VLWindowOpener &openWindows) {
 
     std::unique_ptr<QWidget> window = openWindows(StoreOptions::options()->general);
     if (window)
-        new LoadBayesWhenPainted(window.get());
+        new LoadWhenPainted(window.get());
     app.exec();
 
     launcherSaveAll();

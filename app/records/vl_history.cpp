@@ -15,19 +15,32 @@ VLHistory *VLHistory::self() {
 VLHistory::VLHistory() : m_file(Store::dataDir(), QStringLiteral("history")) {}
 
 VLHistory::~VLHistory() {
-    clear();
+    forget();
 }
 
-void VLHistory::clear() {
+void VLHistory::forget() {
     m_dict.clear();
     qDeleteAll(m_list);
     m_list.clear();
 }
 
+void VLHistory::clear() {
+    m_loadPending = false;
+    forget();
+}
+
 QString VLHistory::load() {
-    if (m_file.readCurrentElseBackup([this] { clear(); }, [this](QFile &file) { return readFile(file); }))
+    m_loadPending = false;
+    if (m_file.readCurrentElseBackup([this] { forget(); }, [this](QFile &file) { return readFile(file); }))
         return QString();
     return QStringLiteral("history: cannot load");
+}
+
+void VLHistory::loadNow() {
+    if (!m_loadPending)
+        return;
+    if (const QString error = load(); !error.isNull())
+        std::fprintf(stderr, "VLHistory::loadNow: %s\n", qPrintable(error));
 }
 
 bool VLHistory::readFile(QFile &file) {
@@ -66,6 +79,7 @@ bool VLHistory::readFile(QFile &file) {
 }
 
 void VLHistory::update(const DataEmailMessage &message, const DataEmailStatus &status, long time) {
+    loadNow();
     const Key key(message.uid, message.identifier());
     if (DataEmailSummary *entry = m_dict.value(key)) {
         entry->status = status.status;
@@ -94,6 +108,8 @@ void VLHistory::dumpKeepingDays(int keepDays) {
 }
 
 void VLHistory::write(bool limited, qint64 keep) {
+    // Never a log written over the file before the file was read.
+    loadNow();
     if (!m_file.openWrite()) {
         std::fprintf(stderr, "VLHistory::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
         return;
@@ -135,7 +151,8 @@ void VLHistory::rebuildDict() {
         index(entry);
 }
 
-void VLHistory::print() const {
+void VLHistory::print() {
+    loadNow();
     for (const DataEmailSummary *entry : m_list) {
         std::fprintf(stderr, "%10ld: %10s: %c%c%c: %64s: %32s %48s\n", entry->processed,
                      qPrintable(entry->status), (entry->logging & DataEmailStatus::LogBounce) ? 'B' : ' ',

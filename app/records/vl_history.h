@@ -18,6 +18,12 @@ public:
 
     // Reads the current file, else the backup. Null on success, else "history: cannot load".
     QString load();
+    // Asks for load() at the first use of the log (any call below) or at loadNow(),
+    // whichever comes first, so that start-up can show its window before it reads a long
+    // log. The data folder is the one the log was made in, as for load().
+    void loadWhenNeeded() { m_loadPending = true; }
+    // Carries out the load asked for with loadWhenNeeded, if it is still to be done.
+    void loadNow();
     // Merges one processed message: an entry of the same message gets the new status text
     // and the union of the logging bits; otherwise a new entry goes to the front. A time
     // of 0 stands for now.
@@ -29,12 +35,16 @@ public:
     // Rewrites the file as the options' keep period says: entries older than keepDays days
     // go, and a keepDays of 0 or less keeps everything (never an empty log by accident).
     void dumpKeepingDays(int keepDays);
-    // Empties the log in memory; the file follows at the next dump.
+    // Empties the log in memory (a load still to be done is not done); the file follows at
+    // the next dump.
     void clear();
     // The entries, newest first; owned by the log.
-    [[nodiscard]] const QList<DataEmailSummary *> *emailList() const { return &m_list; }
+    [[nodiscard]] const QList<DataEmailSummary *> *emailList() {
+        loadNow();
+        return &m_list;
+    }
     // One trace line per entry to standard error.
-    void print() const;
+    void print();
 
     VLHistory(const VLHistory &) = delete;
     VLHistory &operator=(const VLHistory &) = delete;
@@ -47,6 +57,7 @@ private:
     using Key = QPair<QString, QString>;
     static Key keyOf(const DataEmailSummary &entry) { return Key(entry.uid, entry.ident); }
 
+    void forget();
     bool readFile(QFile &file);
     void write(bool limited, qint64 keep);
     void index(DataEmailSummary *entry);
@@ -55,4 +66,5 @@ private:
     VLFile m_file;
     QList<DataEmailSummary *> m_list;
     QHash<Key, DataEmailSummary *> m_dict;
+    bool m_loadPending = false;
 };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -35,7 +37,7 @@ DataEmailStatus status(const char *text, int logging) {
     return s;
 }
 
-QStringList uidsOf(const VLHistory &history) {
+QStringList uidsOf(VLHistory &history) {
     QStringList uids;
     for (const DataEmailSummary *entry : *history.emailList())
         uids << entry->uid;
@@ -141,6 +143,43 @@ TEST(VLHistory, ClearThenDumpWritesOnlyTheEndLine) {
     history->update(message("u1", "a@x"), status("Spam", 1), 0);
     EXPECT_TRUE(history->load().isNull());
     EXPECT_TRUE(history->emailList()->isEmpty());
+}
+
+// Start-up asks for the load and shows its window first: whatever uses the log first finds
+// the file's entries in it, and a write never goes over a file not yet read; a clear still
+// means an empty log.
+TEST(VLHistory, ALoadAskedForIsDoneAtTheFirstUse) {
+    DataFolder folder;
+    VLHistory *history = VLHistory::self();
+    struct Use {
+        const char *name;
+        std::function<void()> act;
+        QStringList uids; // the log's afterwards
+    };
+    const QList<Use> uses = {
+        {"an update",
+         [history] { history->update(message("new", "n@x"), status("Spam", 1), 0); },
+         {u"new"_s, u"u2"_s, u"u1"_s}},
+        {"a dump", [history] { history->dump(); }, {u"u2"_s, u"u1"_s}},
+        {"a dump by the keep period", [history] { history->dumpKeepingDays(30); }, {u"u2"_s, u"u1"_s}},
+        {"the list", [history] { (void)history->emailList(); }, {u"u2"_s, u"u1"_s}},
+        {"the launcher's call", [history] { history->loadNow(); }, {u"u2"_s, u"u1"_s}},
+        {"a clear", [history] { history->clear(); }, {}},
+    };
+    for (const Use &use : uses) {
+        SCOPED_TRACE(use.name);
+        history->clear();
+        history->update(message("u1", "a@x"), status("Spam", 1), 0);
+        history->update(message("u2", "b@x"), status("Legit", 0x40), 0);
+        history->dump();
+        history->clear();
+        history->loadWhenNeeded();
+        use.act();
+        EXPECT_EQ(uidsOf(*history), use.uids);
+        history->dump();
+        ASSERT_TRUE(history->load().isNull());
+        EXPECT_EQ(uidsOf(*history), use.uids) << "as written";
+    }
 }
 
 TEST(VLHistory, LoadFallsBackToTheBackupAndSkipsDamagedLines) {
