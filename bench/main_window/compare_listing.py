@@ -3,10 +3,11 @@
 
 Starts the test Dovecot with one mailbox of N corpus messages (vl_dovecot_fixture), lists it
 once each way to warm the server, then R rounds of: the main window checking the mailbox on a
-private X server (vl_list_window_bench: start of the check to the end of the list, the longest
-lateness of a 10 ms timer, the most processor time one event took, peak resident memory),
-then poplib listing it the way our client does (UIDL, then TOP n 200 for every message). Prints the medians and the median of the
-per-round ratios of our time to poplib's.
+private X server (vl_list_window_bench: its classifier trained first, untimed, on every other
+corpus message; then the start of the check to the end of the list, the longest lateness of a
+10 ms timer, the most processor time one event took, peak resident memory), then poplib
+listing it the way our client does (UIDL, then TOP n 200 for every message). Prints the
+medians and the median of the per-round ratios of our time to poplib's.
 
     bench/main_window/compare_listing.py [--build build] [--messages 10000] [--rounds 5]
         [--corpus DIR]   (default: the data folder of scripts/fetch-corpus.sh)
@@ -40,8 +41,8 @@ def python_pop3(host, port, user, password):
     return count, time.perf_counter() - start
 
 
-def ours(bench, host, port, user, password):
-    out = subprocess.run([bench, host, str(port), user, password], capture_output=True, text=True).stdout
+def ours(bench, host, port, user, password, corpus):
+    out = subprocess.run([bench, host, str(port), user, password, corpus], capture_output=True, text=True).stdout
     fields = out.split()
     if not fields or fields[0] != "messages":
         sys.exit("vl_list_window_bench: " + out.strip())
@@ -69,11 +70,11 @@ def main():
         host, pop3, _, _, _, user, password, _ = server.stdout.readline().split()
         port = int(pop3)
         for window in windows:
-            ours(window, host, port, user, password)
+            ours(window, host, port, user, password, a.corpus)
         python_pop3(host, port, user, password)
         rows = {window: [] for window in windows}
         for _ in range(a.rounds):
-            runs = [(window, ours(window, host, port, user, password)) for window in windows]
+            runs = [(window, ours(window, host, port, user, password, a.corpus)) for window in windows]
             theirs, python_seconds = python_pop3(host, port, user, password)
             for window, (count, seconds, stall, cpu, rss) in runs:
                 if count != a.messages or theirs != a.messages:

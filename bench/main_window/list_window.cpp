@@ -9,7 +9,11 @@
 // one such event took, which is where a stall comes from.
 // Trace lines go to /dev/null.
 //
-//   vl_list_window_bench HOST PORT USER PASSWORD
+//   vl_list_window_bench HOST PORT USER PASSWORD [CORPUS]
+//
+// With CORPUS (the corpus's data folder), the classifier is first trained on every other
+// message of its ham and spam folders, untimed, so that every listed message is tokenised
+// and judged as with a user's trained data; without it the classifier has no data.
 //
 // compare_listing.py runs it beside Python's poplib listing the same mailbox.
 
@@ -20,12 +24,15 @@
 #include "data/packed_message.h"
 #include "data/store.h"
 #include "data/store_account_list.h"
+#include "engine/VLBayes.h"
 
 #include "StallWatch.h"
 #include "window_environment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,8 +42,32 @@
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
+
+// Trains the classifier on every other message of the corpus's ham and spam folders.
+void train(const QString &corpus) {
+    VLBayes &bayes = VLBayes::self();
+    bayes.initState();
+    const std::pair<const char *, bool> folders[] = {{"easy-ham-1", false},
+                                                     {"easy-ham-2", false},
+                                                     {"hard-ham-1", false},
+                                                     {"spam-1", true},
+                                                     {"spam-2", true}};
+    for (const auto &[name, spam] : folders) {
+        const QDir dir(corpus + u'/' + QLatin1String(name));
+        const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+        for (qsizetype i = 0; i < files.size(); i += 2) {
+            QFile file(dir.filePath(files.at(i)));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            DataEmailMessage message;
+            message.loadEmail(SODataArray(file.readAll()));
+            bayes.trainEMail(message, spam, false);
+        }
+    }
+}
 
 qint64 threadCpuNs() {
     timespec now{};
@@ -99,7 +130,7 @@ public:
 
 int main(int argc, char **argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD\n", argv[0]);
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD [CORPUS]\n", argv[0]);
         return 2;
     }
     // As the program itself does.
@@ -117,6 +148,8 @@ int main(int argc, char **argv) {
     account.pop3.incoming.userName = QString::fromLocal8Bit(argv[3]);
     account.pop3.incoming.password = QString::fromLocal8Bit(argv[4]);
     StoreAccountList::accounts()->accountList = {account};
+    if (argc > 5)
+        train(QString::fromLocal8Bit(argv[5]));
 
     VLMainWindow window;
     window.show();
