@@ -450,16 +450,21 @@ std::unique_ptr<MailSocket> makeClient(const PeerCase &c, const vltest::Scripted
     return client;
 }
 
-TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
-    const PeerCase &c = GetParam();
-    vltest::ScriptedPeer peer;
+// Starts the case's scripted server side, over TLS when the case says so.
+bool startPeer(vltest::ScriptedPeer &peer, const PeerCase &c) {
     peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(c.dialogue) +
                       QStringLiteral(".txt"));
     if (c.tls) {
         const auto &ca = vltest::TestCA::instance();
         peer.setTls(ca.certFile(vltest::TestCA::Good), ca.keyFile(vltest::TestCA::Good));
     }
-    ASSERT_TRUE(peer.start());
+    return peer.start();
+}
+
+TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
+    const PeerCase &c = GetParam();
+    vltest::ScriptedPeer peer;
+    ASSERT_TRUE(startPeer(peer, c));
     // However much a server sends, the client hands the event loop back in short turns.
     const std::string_view name = c.dialogue;
     const bool flood =
@@ -478,13 +483,7 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
             // client that really holds the loop does so both times.
             const double first = watch.longestHold();
             vltest::ScriptedPeer again;
-            again.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(c.dialogue) +
-                               QStringLiteral(".txt"));
-            if (c.tls) {
-                const auto &ca = vltest::TestCA::instance();
-                again.setTls(ca.certFile(vltest::TestCA::Good), ca.keyFile(vltest::TestCA::Good));
-            }
-            ASSERT_TRUE(again.start());
+            ASSERT_TRUE(startPeer(again, c));
             auto second = makeClient(c, again);
             MailSession retry(second.get(), run.mode, run.ids);
             vltest::LoopWatch watchAgain;
