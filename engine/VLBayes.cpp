@@ -1,9 +1,12 @@
 #include "VLBayes.h"
 
+#include "VLBayesAhead.h"
+
 #include "bayes/BayesLibrary.h"
 #include "data/data_email.h"
 #include "data/store.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -36,6 +41,8 @@ QByteArray encodedPath(const QString &path) {
     return QFile::encodeName(path);
 }
 
+using Exclusive = std::unique_lock<std::shared_mutex>;
+
 } // namespace
 
 VLBayes &VLBayes::self() {
@@ -44,6 +51,7 @@ VLBayes &VLBayes::self() {
 }
 
 VLBayes::~VLBayes() {
+    stopAhead();
     destroyTrainingData(m_data);
 }
 
@@ -52,16 +60,22 @@ QString VLBayes::statePath() {
 }
 
 QByteArray VLBayes::messageText(const DataEmailMessage &message) {
+    return messageText(message.headers, message.body_);
+}
+
+QByteArray VLBayes::messageText(const QString &headers, const QString &body) {
     // Without the empty line the tokenizer would read the body as more header lines.
-    QString text = message.headers;
+    QString text = headers;
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
     text += QLatin1Char('\n');
-    text += message.body_;
+    text += body;
     return text.toLatin1();
 }
 
 bool VLBayes::freshData(const char *where) {
+    const Exclusive lock(m_dataLock);
+    ++m_generation;
     destroyTrainingData(m_data);
     m_data = nullptr;
     m_dirty = false;
@@ -102,9 +116,13 @@ void VLBayes::load(const QString &path, const QString &startPath) {
         return;
     const QByteArray file = encodedPath(path);
     const char *error = nullptr;
-    if (!guarded("VLBayes::loadState",
-                 [&] { error = loadTrainedData(file.constData(), m_data, nullptr, nullptr); }))
-        error = "exception while loading";
+    {
+        const Exclusive lock(m_dataLock);
+        ++m_generation;
+        if (!guarded("VLBayes::loadState",
+                     [&] { error = loadTrainedData(file.constData(), m_data, nullptr, nullptr); }))
+            error = "exception while loading";
+    }
     if (error == nullptr)
         return;
     std::fprintf(stderr, "VLBayes::loadState: failed to load data: %s\n", error);
@@ -126,9 +144,13 @@ void VLBayes::load(const QString &path, const QString &startPath) {
     if (startPath.isEmpty())
         return;
     const QByteArray start = encodedPath(startPath);
-    if (!guarded("VLBayes::loadState",
-                 [&] { error = loadTrainedData(start.constData(), m_data, nullptr, nullptr); }))
-        error = "exception while loading";
+    {
+        const Exclusive lock(m_dataLock);
+        ++m_generation;
+        if (!guarded("VLBayes::loadState",
+                     [&] { error = loadTrainedData(start.constData(), m_data, nullptr, nullptr); }))
+            error = "exception while loading";
+    }
     if (error != nullptr) {
         std::fprintf(stderr, "VLBayes::loadState: failed to load orig: %s\n", error);
         freshData("VLBayes::loadState");
@@ -141,9 +163,13 @@ void VLBayes::saveState() {
         return;
     const QByteArray file = encodedPath(statePath());
     const char *error = nullptr;
-    if (!guarded("VLBayes::saveState",
-                 [&] { error = saveTrainedData(file.constData(), m_data, nullptr, 0); }))
-        error = "exception while saving";
+    {
+        // Saving changes no count, but it writes the data's error text.
+        const Exclusive lock(m_dataLock);
+        if (!guarded("VLBayes::saveState",
+                     [&] { error = saveTrainedData(file.constData(), m_data, nullptr, 0); }))
+            error = "exception while saving";
+    }
     if (error != nullptr) {
         std::fprintf(stderr, "VLBayes::saveState: %s\n", error);
         return;
@@ -159,6 +185,8 @@ void VLBayes::trainEMail(const DataEmailMessage &message, bool isJunk, bool untr
         return;
     }
     const QByteArray text = messageText(message);
+    const Exclusive lock(m_dataLock);
+    ++m_generation;
     guarded("VLBayes::trainEMail", [&] { train(m_data, isJunk, untrain, text.constData()); });
     m_dirty = true;
 }
@@ -175,12 +203,23 @@ int VLBayes::evaluateEMail(const DataEmailMessage &message, float &prob) {
         told = true;
         return Undecided;
     }
-    const QByteArray text = messageText(message);
     unsigned int counted = 0;
     float score = 0.0f;
-    if (!guarded("VLBayes::evaluateEMail",
-                 [&] { score = evaluateWithEvidence(m_data, text.constData(), &counted); }))
-        return Undecided;
+    std::optional<VLBayesAhead::Result> ahead;
+    if (m_ahead)
+        ahead = m_ahead->take(message.headers, message.body_);
+    if (ahead && ahead->generation == m_generation) {
+        ++m_takenAhead;
+        if (!ahead->ok)
+            return Undecided;
+        score = ahead->score;
+        counted = ahead->counted;
+    } else {
+        const QByteArray text = messageText(message);
+        if (!guarded("VLBayes::evaluateEMail",
+                     [&] { score = evaluateWithEvidence(m_data, text.constData(), &counted); }))
+            return Undecided;
+    }
     prob = score;
     // A score without a single telling token is the shift alone, not a judgement.
     if (counted == 0)
@@ -190,4 +229,45 @@ int VLBayes::evaluateEMail(const DataEmailMessage &message, float &prob) {
     if (prob <= kLegitimateUpTo)
         return Legitimate;
     return Undecided;
+}
+
+void VLBayes::evaluateAhead(const DataEmailMessage &message) {
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    loadNow();
+    if (m_data == nullptr)
+        return;
+    if (!m_ahead) {
+        m_ahead = std::make_unique<VLBayesAhead>([this](const QString &headers, const QString &body) {
+            const QByteArray text = messageText(headers, body);
+            VLBayesAhead::Result result;
+            const std::shared_lock lock(m_dataLock);
+            result.generation = m_generation;
+            if (m_data != nullptr)
+                result.ok = guarded("VLBayes::evaluateAhead", [&] {
+                    result.score = evaluateWithEvidence(m_data, text.constData(), &result.counted);
+                });
+            return result;
+        });
+        // The worker's thread ends with the application, before anything it uses goes.
+        qAddPostRoutine([] { self().stopAhead(); });
+    }
+    m_ahead->submit(message.headers, message.body_);
+}
+
+void VLBayes::forgetAhead(const DataEmailMessage &message) {
+    if (m_ahead)
+        m_ahead->forget(message.headers, message.body_);
+}
+
+std::size_t VLBayes::pendingAhead() const {
+    return m_ahead ? m_ahead->pending() : 0;
+}
+
+bool VLBayes::aheadIdle() const {
+    return !m_ahead || m_ahead->idle();
+}
+
+void VLBayes::stopAhead() {
+    m_ahead.reset();
 }

@@ -6,7 +6,12 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
 class DataEmailMessage;
+class VLBayesAhead;
 struct ExportedData;
 
 class VLBayes {
@@ -42,10 +47,23 @@ public:
     // or less, else Undecided. A message in which no token carries evidence is Undecided
     // whatever its score.
     int evaluateEMail(const DataEmailMessage &message, float &prob);
+    // Starts working out the verdict on this message on a thread of its own, so that a
+    // later evaluateEMail of it (the message or a copy sharing its texts) finds it ready.
+    // Only where an application runs, which stops that thread as it ends.
+    void evaluateAhead(const DataEmailMessage &message);
+    // Drops a verdict asked for ahead and not taken: this message's, and those asked before it.
+    void forgetAhead(const DataEmailMessage &message);
+    // Verdicts asked for ahead and not yet taken or dropped (for tests).
+    [[nodiscard]] std::size_t pendingAhead() const;
+    // Whether no verdict asked for ahead is still being worked out (for tests).
+    [[nodiscard]] bool aheadIdle() const;
+    // How many verdicts evaluateEMail took ready-made (for tests).
+    [[nodiscard]] std::uint64_t takenAhead() const { return m_takenAhead; }
 
     // The message as the classifier reads it: the header block, an empty line, the body,
     // each character one byte.
     [[nodiscard]] static QByteArray messageText(const DataEmailMessage &message);
+    [[nodiscard]] static QByteArray messageText(const QString &headers, const QString &body);
     // The state file's path in the current data folder.
     [[nodiscard]] static QString statePath();
 
@@ -64,8 +82,16 @@ private:
     // Replaces the training data by fresh data; false (traced) when none could be made.
     bool freshData(const char *where);
     void load(const QString &path, const QString &startPath);
+    void stopAhead();
 
+    // Written on the application's thread only, under an exclusive lock, read there freely
+    // and by the verdicts worked out ahead under a shared one; every change of the data
+    // counts one generation, so a verdict worked out on older data is not used.
     ExportedData *m_data = nullptr;
+    mutable std::shared_mutex m_dataLock;
+    std::uint64_t m_generation = 0;
+    std::unique_ptr<VLBayesAhead> m_ahead;
+    std::uint64_t m_takenAhead = 0;
     bool m_dirty = false;
     // A load asked for and not yet done: the state file and the start-up table.
     bool m_loadPending = false;

@@ -143,7 +143,20 @@ QStringList VLScanner::fixedVerdicts() {
     return verdicts;
 }
 
+void VLScanner::scanAhead(const DataEmailMessage &msg) {
+    // The classifier is the scan's one heavy part; whether a filter or the friends list
+    // decides first is known only in order, so it is worked out for every message.
+    if (m_tools->learning.learn.teach)
+        VLBayes::self().evaluateAhead(msg);
+}
+
 void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {
+    judge(msg, status);
+    // Decided before the classifier, or judged: what was worked out ahead is of no more use.
+    VLBayes::self().forgetAhead(msg);
+}
+
+void VLScanner::judge(const DataEmailMessage &msg, DataEmailStatus &status) {
     status.clear();
 
     if (!msg.VLMessageID.isEmpty()) {

@@ -29,6 +29,10 @@ public:
     void begin();
     // Classifies one message into status.
     void scan(const DataEmailMessage &msg, DataEmailStatus &status);
+    // Starts, off this thread, the work the scan of this message will need, so that its
+    // scan soon after (of the message or a copy sharing its texts) goes quicker: for a
+    // message that waits while others are scanned. Verdicts are as without it.
+    void scanAhead(const DataEmailMessage &msg);
     // Ends a pass: saves a changed friends list or blacklist 2000 ms later, then begins anew.
     void finish();
 
@@ -59,6 +63,7 @@ public:
 
 private:
     VLScanner();
+    void judge(const DataEmailMessage &msg, DataEmailStatus &status);
     void applyFilter(const DataEmailFilter &filter, DataEmailStatus &status) const;
     void colourAsSpam(DataEmailStatus &status) const;
 

@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -255,6 +256,60 @@ TEST_F(Scanner, LearningActionsApplyOnlyWithDoAction) {
         EXPECT_EQ(legit.hide, doAction);
         EXPECT_EQ(legit.bgColor, doAction ? u"#00ff00"_s : QString());
     }
+}
+
+// The mail list asks for each message's verdict ahead, on the classifier's own thread, and
+// scans it later: the verdicts are the scan's own, taken ready-made, and never from training
+// data older than the scan's.
+TEST_F(Scanner, VerdictsWorkedOutAheadAreTheScansOwn) {
+    StoreTools::tools()->learning.learn.teach = true;
+    VLBayes &bayes = VLBayes::self();
+    std::vector<DataEmailMessage> messages;
+    for (const char *name : {"spam1", "spam5", "spam8", "ham1", "ham5", "ham8"})
+        messages.push_back(fixture(name));
+    messages.push_back(message(u"x@example.net"_s, u"zzqx"_s));
+    std::vector<DataEmailStatus> plain;
+    for (const DataEmailMessage &m : messages)
+        plain.push_back(scan(m));
+
+    const std::uint64_t taken = bayes.takenAhead();
+    for (const DataEmailMessage &m : messages)
+        scanner().scanAhead(m);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bayes.aheadIdle(); }, 30000));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        // The row's copy of the message shares its texts.
+        const DataEmailMessage copy = messages[i];
+        const DataEmailStatus s = scan(copy);
+        EXPECT_EQ(s.bayesProb, plain[i].bayesProb) << i;
+        EXPECT_EQ(s.bayesRaw, plain[i].bayesRaw) << i;
+        EXPECT_EQ(s.status, plain[i].status) << i;
+        EXPECT_EQ(s.klass, plain[i].klass) << i;
+    }
+    EXPECT_EQ(bayes.takenAhead() - taken, messages.size());
+    EXPECT_EQ(bayes.pendingAhead(), 0u);
+
+    // Trained between the verdict ahead and the scan: the scan judges on what it was trained.
+    const DataEmailMessage spam = fixture("spam8");
+    ASSERT_EQ(scan(spam).bayesRaw, VLBayes::Junk);
+    scanner().scanAhead(spam);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bayes.aheadIdle(); }, 30000));
+    constexpr int kTimes = 40;
+    for (int i = 0; i < kTimes; ++i)
+        bayes.trainEMail(spam, false, false);
+    const DataEmailStatus retrained = scan(spam);
+    EXPECT_EQ(retrained.bayesProb, scan(fixture("spam8")).bayesProb);
+    EXPECT_NE(retrained.bayesRaw, VLBayes::Junk);
+    EXPECT_EQ(bayes.takenAhead() - taken, messages.size());
+    for (int i = 0; i < kTimes; ++i)
+        bayes.trainEMail(spam, false, true);
+    EXPECT_EQ(scan(spam).bayesRaw, VLBayes::Junk);
+
+    // Decided before the classifier: what was worked out ahead is dropped with the scan.
+    const DataEmailMessage fromFriend = fixture("spam8", u"Pal <pal@example.com>"_s);
+    StoreListEmailMatch::friends()->entries.append(entry(u"pal@example.com"_s));
+    scanner().scanAhead(fromFriend);
+    EXPECT_EQ(scan(fromFriend).klass, DataEmailStatus::KlassFriend);
+    EXPECT_EQ(bayes.pendingAhead(), 0u);
 }
 
 TEST_F(Scanner, UndecidedStartsTheDnsLookupOnlyWhenUnclassified) {
