@@ -103,6 +103,10 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
             });
     connect(box, qOverload<const DataAccount &, const DataEmailMessage &, bool>(&MailBox::sigMessageData),
             this, [this](const DataAccount &account, const DataEmailMessage &message, bool timed) {
+                // Its verdict is worked out on another thread while it waits its turn; a
+                // message listed already keeps its row and is not scanned again.
+                if (!VLScannerItem::findMessage(message.unique()))
+                    VLScanner::self().scanAhead(message);
                 wait([this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
             });
     connect(box, &MailBox::sigBusy, this, [this](bool busy) {
@@ -171,6 +175,7 @@ void VLMailLister::takeSlice() {
     if (m_taking || m_arrivals.empty())
         return;
     m_taking = true;
+    m_table->holdPaintingAWhile();
     QElapsedTimer clock;
     clock.start();
     bool ran = false;
@@ -592,6 +597,8 @@ void VLMailLister::slotMailBoxBusy(bool busy) {
     m_progressPending = false;
     m_progressTimer.stop();
     m_bar->reset();
+    // The rows are at rest: they show now, not at the end of the interval.
+    m_table->endPaintHold();
     // The queue's last word ("Deleting message 3 of 3") is over with the queue; a text said
     // since (the end of a list, a failure) stays.
     if (!m_queueText.isEmpty() && m_text->text() == m_queueText)

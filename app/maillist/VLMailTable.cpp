@@ -128,6 +128,8 @@ VLMailTable::VLMailTable(QWidget *parent, const QString &name)
     horizontalHeader()->viewport()->installEventFilter(this);
     horizontalHeader()->setSortIndicatorShown(false);
     m_statusTip = std::make_unique<VLStatusTip>(this);
+    m_paintHold.setSingleShot(true);
+    connect(&m_paintHold, &QTimer::timeout, this, &VLMailTable::endPaintHold);
 }
 
 VLMailTable::~VLMailTable() = default;
@@ -456,6 +458,38 @@ bool VLMailTable::paintsNow() const {
     return isVisible() && viewport()->updatesEnabled();
 }
 
+void VLMailTable::holdPaintingAWhile() {
+    // The user's hand on the table wins over the speed of a listing.
+    constexpr int kInputQuietMs = 5 * kPaintIntervalMs;
+    if (m_paintHeld || !m_paintedSinceHold || !isVisible())
+        return;
+    if (m_lastInput.isValid() && m_lastInput.elapsed() < kInputQuietMs)
+        return;
+    m_paintHeld = true;
+    viewport()->setUpdatesEnabled(false);
+    m_paintHold.start(kPaintIntervalMs);
+}
+
+void VLMailTable::endPaintHold() {
+    if (!m_paintHeld)
+        return;
+    m_paintHold.stop();
+    m_paintHeld = false;
+    m_paintedSinceHold = false;
+    viewport()->setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void VLMailTable::noteInput() {
+    m_lastInput.start();
+    endPaintHold();
+}
+
+void VLMailTable::keyPressEvent(QKeyEvent *event) {
+    noteInput();
+    QTableWidget::keyPressEvent(event);
+}
+
 void VLMailTable::repaintAll() {
     viewport()->update();
     horizontalHeader()->viewport()->update();
@@ -544,9 +578,20 @@ QString VLMailTable::tip(const QPoint &pos, QRect &rect) const {
 }
 
 bool VLMailTable::viewportEvent(QEvent *event) {
-    if (event->type() == QEvent::ToolTip) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
         m_statusTip->maybeTip(static_cast<QHelpEvent *>(event)->pos());
         return true;
+    case QEvent::Paint:
+        m_paintedSinceHold = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        noteInput();
+        break;
+    default:
+        break;
     }
     return QTableWidget::viewportEvent(event);
 }

@@ -7,9 +7,11 @@
 
 #include "data/data_email.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPalette>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -83,6 +85,17 @@ public:
     // Whether a change shows at once; else the whole table is painted when it next shows.
     [[nodiscard]] bool paintsNow() const;
 
+    // While rows come in by the hundred, painting them after every batch would take more of
+    // the window's time than taking them in: called before a batch of changes, this holds
+    // the painting of the rows for kPaintIntervalMs, after which the view is painted whole.
+    // A key, a click or the wheel on the table ends the hold at once and keeps it off for a
+    // while, so the rows follow the user's hand as without it.
+    static constexpr int kPaintIntervalMs = 100;
+    void holdPaintingAWhile();
+    // Ends a hold now: the view is painted whole as soon as the event loop runs.
+    void endPaintHold();
+    [[nodiscard]] bool paintHeld() const { return m_paintHeld; }
+
     // The column sorted ascending by the last header click, -1 for none.
     [[nodiscard]] int sortedColumn() const { return m_sortedColumn; }
 
@@ -142,6 +155,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     bool eventFilter(QObject *object, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Column {
@@ -151,6 +165,8 @@ private:
     };
 
     bool headerEvent(QMouseEvent *event);
+    // The user is at work in the table: no hold for a while, and none now.
+    void noteInput();
     // Makes a cell current without selecting anything.
     void setCurrentQuietly(int row, int col);
     // Neighbouring shown header sections in visual order, -1 for none.
@@ -165,6 +181,13 @@ private:
     int m_sortedColumn = -1;
     std::unique_ptr<VLStatusTip> m_statusTip;
     bool m_showHidden = false;
+
+    bool m_paintHeld = false;
+    // The view painted since the last hold ended: a new hold waits for that paint, so that
+    // what the end of a hold asked for is never left undone.
+    bool m_paintedSinceHold = true;
+    QTimer m_paintHold;
+    QElapsedTimer m_lastInput;
 
     // A header drag moves the boundary between two shown sections (logical indices) within
     // the span they had together when it started.

@@ -13,6 +13,7 @@
 
 #include "GuiHelpers.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -660,3 +661,63 @@ TEST_F(MailTable, StatusTipShowsTheReasonAsBuiltOnlyOverTheStatusCell) {
 }
 
 } // namespace
+
+// While rows come in by the hundred the table is painted at most every interval, whole, so
+// that taking the rows in is not outrun by painting them; the user's hand on the table ends
+// the hold at once and keeps it off.
+TEST_F(MailTable, RowsComingInFastArePaintedAtIntervalsAndAtOnceForTheUser) {
+    makeTable();
+    showTable();
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int *count;
+        explicit PaintCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    table->viewport()->installEventFilter(&counter);
+    table->viewport()->update();
+    ASSERT_TRUE(vltest::waitUntil([&] { return paints > 0; }));
+
+    // Held: rows added meanwhile do not paint, and the hold ends by itself with one paint.
+    QElapsedTimer clock;
+    clock.start();
+    table->holdPaintingAWhile();
+    ASSERT_TRUE(table->paintHeld());
+    paints = 0;
+    for (int i = 0; i < 20; ++i) {
+        addRow(QStringLiteral("row %1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    if (table->paintHeld()) {
+        EXPECT_EQ(paints, 0);
+    }
+    ASSERT_TRUE(vltest::waitUntil([&] { return !table->paintHeld() && paints > 0; }));
+    EXPECT_GE(clock.elapsed(), VLMailTable::kPaintIntervalMs - 5);
+    EXPECT_EQ(paints, 1);
+    EXPECT_TRUE(table->paintsNow());
+
+    // A click ends a hold at once, and no new hold is taken while the user is at work.
+    ASSERT_TRUE(vltest::waitUntil([&] {
+        table->holdPaintingAWhile();
+        return table->paintHeld();
+    }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(0, VLMailTable::Subject));
+    EXPECT_FALSE(table->paintHeld());
+    ASSERT_TRUE(vltest::waitUntil([&] { return paints > 1; }));
+    table->holdPaintingAWhile();
+    EXPECT_FALSE(table->paintHeld());
+
+    // Likewise a key, once the user's last touch is long enough ago for a hold.
+    ASSERT_TRUE(vltest::waitUntil([&] {
+        table->holdPaintingAWhile();
+        return table->paintHeld();
+    }));
+    QTest::keyClick(table.get(), Qt::Key_Down);
+    EXPECT_FALSE(table->paintHeld());
+    table->holdPaintingAWhile();
+    EXPECT_FALSE(table->paintHeld());
+}
