@@ -53,7 +53,20 @@ void VLAutoDeletion::deleted(const QSet<QPair<QString, QString>> &messages) {
         m_queued.remove(key);
 }
 
+void VLAutoDeletion::setRescanBusy(bool busy) {
+    m_rescanBusy = busy;
+    if (!busy && m_putOff) {
+        m_putOff = false;
+        // From the event loop, after whoever ended the rescan to act on its verdicts.
+        QTimer::singleShot(0, this, &VLAutoDeletion::runWhenIdle);
+    }
+}
+
 void VLAutoDeletion::runWhenIdle() {
+    if (m_rescanBusy) {
+        m_putOff = true;
+        return;
+    }
     // Both services asked afresh: a lookup still waiting in a queue is not over either.
     if (VLDNSRBL::self().busy() || VLTM::self().busy() || MailBox::self()->busy() || m_queueBusy)
         return;

@@ -43,7 +43,11 @@ public:
     // The server reported these (account name, uid) deleted.
     void deleted(const QSet<QPair<QString, QString>> &messages);
 
-    // Runs automatic deletion when no lookup and no mailbox request is under way.
+    // Whether the rows are being judged anew: automatic deletion waits for their new verdicts,
+    // and a run it put off follows when they are all in.
+    void setRescanBusy(bool busy);
+
+    // Runs automatic deletion when no lookup, no mailbox request and no rescan is under way.
     void runWhenIdle();
     // Deletes on their servers the marked rows not queued already, each copied and logged
     // first, and starts the queue.
@@ -58,6 +62,8 @@ private:
 
     VLMailTable *m_table;
     bool m_tmBusy = false;
+    bool m_rescanBusy = false;
+    bool m_putOff = false; // a run asked for while the rows were being judged anew
     bool m_RBLBusy = false;
     bool m_queueBusy = false;
     // (account name, uid) of every message queued, with the queue run it was queued in.

@@ -4,6 +4,7 @@
 #include "app/maillist/VLAutoDeletion.h"
 #include "app/maillist/VLMailProcessor.h"
 #include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLRescan.h"
 #include "app/maillist/VLRowCommands.h"
 #include "app/maillist/VLScannerItem.h"
 #include "app/records/vl_seen_email_list.h"
@@ -43,6 +44,18 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     m_autoDeletion = new VLAutoDeletion(m_table, this);
     m_processor = new VLMailProcessor(m_table, this);
     m_commands = std::make_unique<VLRowCommands>(m_table, this);
+    m_rescan = new VLRescan(
+        m_table, [this](VLScannerItem *item) { hideIfRead(item); }, this);
+    connect(m_rescan, &VLRescan::sigDone, this, [this] {
+        // The new verdicts may hide rows or show hidden ones.
+        m_table->setUpdatesEnabled(false);
+        m_table->applyHiding();
+        m_table->setUpdatesEnabled(true);
+        m_table->repaintAll();
+        if (!MailBox::self()->busy())
+            showHiddenCount();
+        m_autoDeletion->setRescanBusy(false);
+    });
     connect(m_autoDeletion, &VLAutoDeletion::sigProgressText, m_text, &QLabel::setText);
     connect(m_processor, &VLMailProcessor::sigProgressText, m_text, &QLabel::setText);
 
@@ -438,6 +451,7 @@ void VLMailLister::slotTMBusy(bool busy) {
 }
 
 void VLMailLister::doAutoDelete() {
+    m_rescan->finish();
     m_autoDeletion->run();
 }
 
@@ -487,30 +501,17 @@ void VLMailLister::slotRescan() {
 
 void VLMailLister::slotDoRescan() {
     std::fprintf(stderr, "VLMailLister::slotDoRescan: called\n");
-    m_table->setUpdatesEnabled(false);
-    VLScanner &scanner = VLScanner::self();
-    scanner.begin();
-    const int statusCol = m_table->mapFieldToCol(VLMailTable::Status);
-    const int rows = m_table->numVirtualRows();
-    for (int row = 0; row < rows; ++row) {
-        VLScannerItem *item = m_table->scannerItem(row);
-        if (!item)
-            continue;
-        // A row not yet counted at the end of its list stays new.
-        const bool isNew = item->status().isNew;
-        scanner.scan(item->message(), item->status());
-        item->status().isNew = isNew;
-        hideIfRead(item);
-        if (QTableWidgetItem *cell = statusCol > 0 ? m_table->item(row, statusCol) : nullptr)
-            cell->setText(item->status().status);
-    }
-    scanner.finish();
-    // The new verdicts may hide rows or show hidden ones.
-    m_table->applyHiding();
-    m_table->setUpdatesEnabled(true);
-    m_table->repaintAll();
-    if (!MailBox::self()->busy())
-        showHiddenCount();
+    m_autoDeletion->setRescanBusy(true);
+    m_rescan->start();
+}
+
+void VLMailLister::setSliceMs(int ms) {
+    m_sliceMs = ms;
+    m_rescan->setSliceMs(ms);
+}
+
+bool VLMailLister::rescanning() const {
+    return m_rescan->busy();
 }
 
 void VLMailLister::slotOptionsChanged() {
@@ -688,8 +689,10 @@ void VLMailLister::clearMessageList() {
 }
 
 bool VLMailLister::processMail() {
-    // Processing acts on every message its servers listed, not only on those scanned so far.
+    // Processing acts on every message its servers listed, not only on those scanned so far,
+    // and on the verdicts of the rules as they are now.
     takeAll();
+    m_rescan->finish();
     m_processing = true;
     const bool working = m_processor->process();
     // Nothing for the servers: the run is over now (if the queue's idle report has not

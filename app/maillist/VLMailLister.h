@@ -30,6 +30,7 @@ class QProgressBar;
 class VLAutoDeletion;
 class VLMailProcessor;
 class VLMailTable;
+class VLRescan;
 class VLRowCommands;
 class VLScannerItem;
 
@@ -76,8 +77,11 @@ public:
 
     // Messages and reports of the mailbox queue waiting to be taken in, in arrival order.
     [[nodiscard]] int pendingArrivals() const { return int(m_arrivals.size()); }
-    // How long one slice of taking in may work (for tests: 0 takes one arrival per slice).
-    void setSliceMs(int ms) { m_sliceMs = ms; }
+    // How long one slice of taking in or of a rescan may work (for tests: 0 takes one arrival
+    // or scans one row per slice).
+    void setSliceMs(int ms);
+    // Whether the rows are being judged anew after a change of the rules.
+    [[nodiscard]] bool rescanning() const;
 
 Q_SIGNALS:
     void sigNewMail(bool any, bool timed);
@@ -177,6 +181,7 @@ private:
     VLAutoDeletion *m_autoDeletion;
     VLMailProcessor *m_processor;
     std::unique_ptr<VLRowCommands> m_commands;
+    VLRescan *m_rescan;
     QPointer<QMessageBox> m_clearQuestion;
     // A processing run has queued work that has not yet ended.
     bool m_processing = false;

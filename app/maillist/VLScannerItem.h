@@ -55,6 +55,8 @@ public:
     void repaintTableRow();
 
     [[nodiscard]] const QString &account() const { return m_account; }
+    // The message's unique() when the row was made: findMessage finds the row by it.
+    [[nodiscard]] const QString &key() const { return m_key; }
     // The mailbox the message was listed from; a delete goes only there.
     [[nodiscard]] const AccountIdentity &listedFrom() const { return m_listedFrom; }
     void setListedFrom(const AccountIdentity &identity) { m_listedFrom = identity; }

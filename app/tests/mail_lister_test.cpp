@@ -596,6 +596,54 @@ TEST_F(MailLister, TwoStoreChangesMakeOneRescanThatReappliesHiding) {
     EXPECT_EQ(progressText(), u"2 emails hidden from list"_s);
 }
 
+// A rescan of a long list works through it a slice at a time (here a row a slice): rows
+// that leave meanwhile are passed over, rows that come meanwhile are judged as they come, and
+// processing takes every new verdict before it acts.
+TEST_F(MailLister, ARescanYieldsBetweenRowsAndIsWholeBeforeProcessing) {
+    StoreTools::tools()->friends.action = 2; // friends are listed hidden
+    constexpr int kRows = 200;
+    QStringList ids;
+    for (int i = 1; i <= kRows; ++i)
+        ids << QString::number(i);
+    deliver(home, ids);
+    lister->setSliceMs(0);
+    StoreListEmailMatch::friends()->add(mail(u"Home"_s, u"x"_s));
+    lister->slotDoRescan();
+    ASSERT_TRUE(lister->rescanning());
+    EXPECT_NE(row(u"Home"_s, u"1"_s)->status().klass, 3) << "judged before the event loop ran";
+
+    // One row leaves and one comes while the pass is under way.
+    ids.removeOne(u"150"_s);
+    ids << u"201"_s;
+    deliver(home, ids);
+    ASSERT_EQ(table()->numVirtualRows(), kRows);
+    EXPECT_EQ(row(u"Home"_s, u"201"_s)->status().klass, 3);
+
+    // The event loop's turns take the rows a few at a time.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row(u"Home"_s, u"1"_s)->status().klass, 3);
+    EXPECT_TRUE(lister->rescanning());
+    EXPECT_NE(row(u"Home"_s, u"200"_s)->status().klass, 3);
+
+    ASSERT_TRUE(vltest::waitUntil([&] { return !lister->rescanning(); }));
+    for (int r = 0; r < table()->numVirtualRows(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(table()->scannerItem(r)->status().klass, 3);
+        EXPECT_EQ(table()->item(r, table()->mapFieldToCol(VLMailTable::Status))->text(), u"Friend"_s);
+        EXPECT_TRUE(table()->isRowHidden(r));
+    }
+    EXPECT_EQ(progressText(), QStringLiteral("%1 emails hidden from list").arg(kRows));
+
+    // Processing in the middle of a pass: the rest of the rows are judged first.
+    StoreListEmailMatch::friends()->remove(mail(u"Home"_s, u"x"_s));
+    lister->slotDoRescan();
+    ASSERT_TRUE(lister->rescanning());
+    lister->processMail();
+    EXPECT_FALSE(lister->rescanning());
+    for (int r = 0; r < table()->numVirtualRows(); ++r)
+        EXPECT_NE(table()->scannerItem(r)->status().klass, 3) << r;
+}
+
 TEST_F(MailLister, TheHiddenCountFollowsTheRowsThatAreStillHidden) {
     StoreTools::tools()->friends.action = 2; // friends are listed hidden
     StoreListEmailMatch::friends()->add(mail(u"Home"_s, u"x"_s));

@@ -7,7 +7,9 @@ private X server (vl_list_window_bench: its classifier trained first, untimed, o
 corpus message; then the start of the check to the end of the list, the longest lateness of a
 10 ms timer, the most processor time one event took, peak resident memory), then poplib
 listing it the way our client does (UIDL, then TOP n 200 for every message). Prints the
-medians and the median of the per-round ratios of our time to poplib's.
+medians and the median of the per-round ratios of our time to poplib's, and the window's
+rescan of every row after the list (as after a change of the friends list) with its longest
+stall.
 
     bench/main_window/compare_listing.py [--build build] [--messages 10000] [--rounds 5]
         [--corpus DIR]   (default: the data folder of scripts/fetch-corpus.sh)
@@ -49,7 +51,8 @@ def ours(bench, host, port, user, password, corpus):
     values = dict(zip(fields[0::2], fields[1::2]))
     # The processor time of the longest event, where the program gives it.
     return (int(values["messages"]), float(values["seconds"]), float(values["stall_ms"]),
-            float(values.get("event_cpu_ms", "nan")), float(values["rss_mb"]))
+            float(values.get("event_cpu_ms", "nan")), float(values["rss_mb"]),
+            float(values.get("rescan_s", "nan")), float(values.get("rescan_stall_ms", "nan")))
 
 
 def main():
@@ -76,19 +79,20 @@ def main():
         for _ in range(a.rounds):
             runs = [(window, ours(window, host, port, user, password, a.corpus)) for window in windows]
             theirs, python_seconds = python_pop3(host, port, user, password)
-            for window, (count, seconds, stall, cpu, rss) in runs:
+            for window, (count, seconds, stall, cpu, rss, rescan, rescan_stall) in runs:
                 if count != a.messages or theirs != a.messages:
                     sys.exit("listed %d (ours) and %d (poplib) of %d" % (count, theirs, a.messages))
-                rows[window].append((seconds, python_seconds, seconds / python_seconds, stall, cpu, rss))
+                rows[window].append((seconds, python_seconds, seconds / python_seconds, stall, cpu, rss, rescan,
+                                     rescan_stall))
         print("| program | messages | window s | poplib s | ratio | longest stall ms (max) "
-              "| most processor time of one event ms (max) | peak RSS MB |")
-        print("|---|---|---|---|---|---|---|---|")
+              "| most processor time of one event ms (max) | peak RSS MB | rescan s | rescan stall ms (max) |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for window in windows:
             r = rows[window]
-            med = [statistics.median(x[i] for x in r) for i in range(6)]
-            print("| %s | %d | %.2f | %.2f | %.2f | %.0f (%.0f) | %.0f (%.0f) | %.0f |" % (
+            med = [statistics.median(x[i] for x in r) for i in range(8)]
+            print("| %s | %d | %.2f | %.2f | %.2f | %.0f (%.0f) | %.0f (%.0f) | %.0f | %.2f | %.0f (%.0f) |" % (
                 window, a.messages, med[0], med[1], med[2], med[3], max(x[3] for x in r), med[4],
-                max(x[4] for x in r), med[5]))
+                max(x[4] for x in r), med[5], med[6], med[7], max(x[7] for x in r)))
     finally:
         server.stdin.close()
         server.wait(timeout=60)

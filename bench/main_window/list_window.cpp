@@ -1,9 +1,10 @@
 // A mail check of one POP3 mailbox in the real main window on a private X server, timed from
 // the start of the check to the end of the list (every row in, the end of the list handled).
 // Meanwhile a 10 ms timer measures its own lateness: the longest is the longest time the
-// window could not answer. Prints the messages listed, the seconds, the longest stall in
-// milliseconds, the most processor time one event took in milliseconds (on a busy machine a
-// stall is mostly waiting for a processor; this is the program's own work) and the process's
+// window could not answer. Then every row is judged again, as after a change of the friends
+// list, and that rescan is timed the same way (rescan_s, rescan_stall_ms). Prints the messages listed, the
+// seconds, the longest stall in milliseconds, the most processor time one event took in milliseconds (on a
+// busy machine a stall is mostly waiting for a processor; this is the program's own work) and the process's
 // peak resident memory in MB, then the longest single events handled, by the receiver's class
 // and event type (a QTimer's are the mail list's slices), each with the most processor time
 // one such event took, which is where a stall comes from.
@@ -180,9 +181,31 @@ int main(int argc, char **argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     app.counting = false;
-    std::printf("messages %d seconds %.3f stall_ms %.1f event_cpu_ms %.1f rss_mb %.1f longest_events_ms%s\n",
-                ended ? window.mailLister()->mailTable()->numVirtualRows() : -1, seconds, stall.longestMs(),
-                double(app.longestCpuNs) / 1e6, double(usage.ru_maxrss) / 1024.0, app.longest(4).constData());
+
+    // The rows judged again, as the list does after a change of its rules.
+    VLMailLister *lister = window.mailLister();
+    QElapsedTimer rescanClock;
+    rescanClock.start();
+    vltest::StallWatch rescanStall;
+    QElapsedTimer call;
+    call.start();
+    lister->slotDoRescan();
+    rescanStall.note(call.nsecsElapsed());
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (!lister->rescanning())
+            app.quit();
+    });
+    poll.start(1);
+    app.exec();
+    const double rescanSeconds = double(rescanClock.nsecsElapsed()) / 1e9;
+    rescanStall.stop();
+
+    std::printf("messages %d seconds %.3f stall_ms %.1f event_cpu_ms %.1f rss_mb %.1f rescan_s %.3f "
+                "rescan_stall_ms %.1f longest_events_ms%s\n",
+                ended ? lister->mailTable()->numVirtualRows() : -1, seconds, stall.longestMs(),
+                double(app.longestCpuNs) / 1e6, double(usage.ru_maxrss) / 1024.0, rescanSeconds,
+                rescanStall.longestMs(), app.longest(4).constData());
     std::fflush(stdout);
     return ended ? 0 : 1;
 }
