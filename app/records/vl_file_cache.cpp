@@ -125,8 +125,10 @@ VLFileCache::VLFileCache() : m_folder(Store::dataDir() + QStringLiteral("cache")
         return a.name > b.name;
     });
     m_list.reserve(qsizetype(listed.size()));
+    m_paths.reserve(qsizetype(listed.size()));
     for (Listed &file : listed) {
         m_total += file.entry.size();
+        m_paths.insert(file.entry.path());
         m_list.append(std::move(file.entry));
     }
 }
@@ -289,13 +291,16 @@ bool VLFileCache::syncFolder() {
 
 void VLFileCache::append(const QString &path) {
     // A file removed behind the cache's back and written again is one file, counted once.
-    for (qsizetype i = 0; i < m_list.size(); ++i) {
-        if (m_list.at(i).path() == path) {
-            m_total -= std::min(m_total, m_list.at(i).size());
-            m_list.removeAt(i);
-            break;
+    if (m_paths.contains(path)) {
+        for (qsizetype i = 0; i < m_list.size(); ++i) {
+            if (m_list.at(i).path() == path) {
+                m_total -= std::min(m_total, m_list.at(i).size());
+                m_list.removeAt(i);
+                break;
+            }
         }
     }
+    m_paths.insert(path);
     const QFileInfo info(path);
     const auto size = static_cast<unsigned long>(info.size());
     m_list.append(VLFileCacheEntry(path, stampOf(info), size));
@@ -324,6 +329,7 @@ QString VLFileCache::text(const QString &identity) const {
 
 void VLFileCache::removeFirst() {
     const VLFileCacheEntry entry = m_list.takeFirst();
+    m_paths.remove(entry.path());
     const QByteArray local = QFile::encodeName(entry.path());
     if (::unlink(local.constData()) != 0 && errno != ENOENT)
         std::fprintf(stderr, "VLFileCache::removeFirst: %s: %s\n", local.constData(), std::strerror(errno));

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -88,6 +89,9 @@ private:
 
     QString m_folder;
     QList<VLFileCacheEntry> m_list;
+    // The paths in m_list: a new copy, the usual case, is told apart from one written again
+    // without a walk through a bin of tens of thousands.
+    QSet<QString> m_paths;
     unsigned long m_total = 0;
     // A file was added with FolderSync::Later and the folder not flushed since.
     bool m_unsynced = false;

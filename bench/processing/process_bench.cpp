@@ -6,7 +6,9 @@
 // that starts it, then the lateness of a 10 ms timer); checks that the mailbox was emptied
 // and every message copied.
 //
-//   vl_process_bench pop3|imap [COUNT]       (COUNT: 2000)
+//   vl_process_bench pop3|imap [COUNT] [BIN]       (COUNT: 2000; BIN: 0)
+//
+// BIN older copies (1 KB each) are in the recycle bin before the run, as in a long-used one.
 //
 // Messages: the public corpus (scripts/fetch-corpus.sh; VL_CORPUS_DIR names another copy of
 // its data folder), taken in turn until COUNT. The server is the tests' Dovecot on this
@@ -106,7 +108,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2 || (args[1] != u"pop3" && args[1] != u"imap")) {
-        std::fprintf(stderr, "usage: %s pop3|imap [COUNT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s pop3|imap [COUNT] [BIN]\n", argv[0]);
         return 2;
     }
     const bool pop3 = args[1] == u"pop3";
@@ -116,8 +118,21 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "vl_process_bench: no corpus (scripts/fetch-corpus.sh, or set VL_CORPUS_DIR)\n");
         return 2;
     }
+    const int bin = args.size() > 3 ? args[3].toInt() : 0;
     QTemporaryDir data;
     Store::setDataDir(data.path());
+    if (bin > 0) {
+        const QString folder = Store::dataDir() + QStringLiteral("cache");
+        QDir().mkpath(folder);
+        const QByteArray old(1024, 'x');
+        for (int i = 0; i < bin; ++i) {
+            QFile f(folder + QStringLiteral("/old%1@bench.example").arg(i));
+            if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size()) {
+                std::fprintf(stderr, "vl_process_bench: cannot fill the recycle bin\n");
+                return 2;
+            }
+        }
+    }
 
     auto &server = vltest::DovecotServer::instance();
     server.addUser(QStringLiteral("bench"), QStringLiteral("bench-pw"));
