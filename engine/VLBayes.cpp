@@ -238,17 +238,27 @@ void VLBayes::evaluateAhead(const DataEmailMessage &message) {
     if (m_data == nullptr)
         return;
     if (!m_ahead) {
-        m_ahead = std::make_unique<VLBayesAhead>([this](const QString &headers, const QString &body) {
-            const QByteArray text = messageText(headers, body);
+        if (m_aheadFailed)
+            return;
+        const auto evaluate = [this](const QString &headers, const QString &body) {
             VLBayesAhead::Result result;
-            const std::shared_lock lock(m_dataLock);
-            result.generation = m_generation;
-            if (m_data != nullptr)
-                result.ok = guarded("VLBayes::evaluateAhead", [&] {
-                    result.score = evaluateWithEvidence(m_data, text.constData(), &result.counted);
-                });
+            // Nothing may leave the worker's thread: a failure is an undecided verdict.
+            guarded("VLBayes::evaluateAhead", [&] {
+                const QByteArray text = messageText(headers, body);
+                const std::shared_lock lock(m_dataLock);
+                result.generation = m_generation;
+                if (m_data != nullptr)
+                    result.ok = guarded("VLBayes::evaluateAhead", [&] {
+                        result.score = evaluateWithEvidence(m_data, text.constData(), &result.counted);
+                    });
+            });
             return result;
-        });
+        };
+        // Without a thread of its own every verdict is worked out in its scan, as before.
+        if (!guarded("VLBayes::evaluateAhead", [&] { m_ahead = std::make_unique<VLBayesAhead>(evaluate); })) {
+            m_aheadFailed = true;
+            return;
+        }
         // The worker's thread ends with the application, before anything it uses goes.
         qAddPostRoutine([] { self().stopAhead(); });
     }

@@ -92,6 +92,7 @@ private:
     std::uint64_t m_generation = 0;
     std::unique_ptr<VLBayesAhead> m_ahead;
     std::uint64_t m_takenAhead = 0;
+    bool m_aheadFailed = false; // no thread could be started for it
     bool m_dirty = false;
     // A load asked for and not yet done: the state file and the start-up table.
     bool m_loadPending = false;
