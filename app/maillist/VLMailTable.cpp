@@ -130,6 +130,9 @@ VLMailTable::VLMailTable(QWidget *parent, const QString &name)
     m_statusTip = std::make_unique<VLStatusTip>(this);
     m_paintHold.setSingleShot(true);
     connect(&m_paintHold, &QTimer::timeout, this, &VLMailTable::endPaintHold);
+    // The scroll bars' own clicks and drags are the user's hand on the table too.
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, &VLMailTable::noteInput);
 }
 
 VLMailTable::~VLMailTable() = default;

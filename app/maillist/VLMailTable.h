@@ -88,8 +88,8 @@ public:
     // While rows come in by the hundred, painting them after every batch would take more of
     // the window's time than taking them in: called before a batch of changes, this holds
     // the painting of the rows for kPaintIntervalMs, after which the view is painted whole.
-    // A key, a click or the wheel on the table ends the hold at once and keeps it off for a
-    // while, so the rows follow the user's hand as without it.
+    // A key, a click, the wheel or a scroll bar on the table ends the hold at once and keeps
+    // it off for a while, so the rows follow the user's hand as without it.
     static constexpr int kPaintIntervalMs = 100;
     void holdPaintingAWhile();
     // Ends a hold now: the view is painted whole as soon as the event loop runs.

@@ -720,4 +720,12 @@ TEST_F(MailTable, RowsComingInFastArePaintedAtIntervalsAndAtOnceForTheUser) {
     EXPECT_FALSE(table->paintHeld());
     table->holdPaintingAWhile();
     EXPECT_FALSE(table->paintHeld());
+
+    // And a step of a scroll bar.
+    ASSERT_TRUE(vltest::waitUntil([&] {
+        table->holdPaintingAWhile();
+        return table->paintHeld();
+    }));
+    table->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_FALSE(table->paintHeld());
 }
