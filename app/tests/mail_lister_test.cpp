@@ -267,6 +267,34 @@ TEST_F(MailLister, AutoDeletionQueuesEachMessageOnceAndKeepsItsCopyFirst) {
     ASSERT_TRUE(vltest::waitUntil([&] { return peer.connections() == 2; }));
 }
 
+// The sender was just blacklisted with automatic deletion: a list that ends while the rows
+// are being judged anew waits for all their new verdicts, and then deletes them together.
+TEST_F(MailLister, AutoDeletionWaitsForTheRowsBeingJudgedAnew) {
+    vltest::ScriptedPeer peer;
+    const DataAccount account = stallingAccount(peer, u"Home"_s);
+    storeAccounts({account, work});
+    QStringList ids;
+    for (int i = 1; i <= 50; ++i)
+        ids << QString::number(i);
+    deliver(account, ids);
+    ASSERT_TRUE(MailBox::self()->queue().isEmpty());
+
+    StoreTools::tools()->blacklist.action = 2;
+    StoreListEmailMatch::blacklist()->add(mail(u"Home"_s, u"x"_s));
+    lister->setSliceMs(0);
+    lister->slotDoRescan();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lister->rescanning());
+    ASSERT_TRUE(row(u"Home"_s, u"1"_s)->status().autoDelete);
+    deliver(account, ids);
+    EXPECT_TRUE(MailBox::self()->queue().isEmpty());
+
+    ASSERT_TRUE(vltest::waitUntil([&] { return !MailBox::self()->queue().isEmpty(); }));
+    EXPECT_FALSE(lister->rescanning());
+    ASSERT_EQ(MailBox::self()->queue().size(), 1);
+    EXPECT_EQ(MailBox::self()->queue().first().ids.size(), ids.size());
+}
+
 TEST_F(MailLister, AutoDeletionWaitsUntilTheQueueIsIdle) {
     vltest::ScriptedPeer busyServer;
     const DataAccount other = stallingAccount(busyServer, u"Other"_s);
