@@ -52,6 +52,22 @@ VLScannerItem::~VLScannerItem() {
             delete p.cell;
 }
 
+const AccountIdentity &VLScannerItem::listedFrom() const {
+    static const AccountIdentity none;
+    return m_listedFrom ? *m_listedFrom : none;
+}
+
+void VLScannerItem::setListedFrom(const AccountIdentity &identity) {
+    // Rows come a mailbox at a time: the identity of the row before is almost always this one.
+    static std::weak_ptr<const AccountIdentity> last;
+    std::shared_ptr<const AccountIdentity> shared = last.lock();
+    if (!shared || *shared != identity) {
+        shared = std::make_shared<const AccountIdentity>(identity);
+        last = shared;
+    }
+    m_listedFrom = std::move(shared);
+}
+
 VLScannerItem *VLScannerItem::findMessage(const QString &unique) {
     return m_messageMap.value(unique, nullptr);
 }

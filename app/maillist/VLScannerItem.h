@@ -22,6 +22,8 @@
 #include <QTableWidgetItem>
 #include <QVarLengthArray>
 
+#include <memory>
+
 class VLCheckTableItem;
 class VLDateItem;
 class VLLearningItem;
@@ -58,8 +60,8 @@ public:
     // The message's unique() when the row was made: findMessage finds the row by it.
     [[nodiscard]] const QString &key() const { return m_key; }
     // The mailbox the message was listed from; a delete goes only there.
-    [[nodiscard]] const AccountIdentity &listedFrom() const { return m_listedFrom; }
-    void setListedFrom(const AccountIdentity &identity) { m_listedFrom = identity; }
+    [[nodiscard]] const AccountIdentity &listedFrom() const;
+    void setListedFrom(const AccountIdentity &identity);
     // The message as the row keeps it: its text packed, what the row shows plain.
     [[nodiscard]] const PackedMessage &packed() const { return m_message; }
     // The whole message, rebuilt from the row's text on every call: keep the copy rather
@@ -154,7 +156,8 @@ private:
 
     VLMailTable *m_table;
     QString m_account;
-    AccountIdentity m_listedFrom;
+    // Shared by the rows listed from the same mailbox: tens of thousands of rows keep one.
+    std::shared_ptr<const AccountIdentity> m_listedFrom;
     PackedMessage m_message;
     DataEmailStatus m_status;
     QString m_key; // the message's unique() when the item was made

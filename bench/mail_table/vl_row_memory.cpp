@@ -16,6 +16,7 @@
 //
 // Run on one core: taskset -c 2 build/bench/mail_table/vl_row_memory
 
+#include "app/mailbox/AccountIdentity.h"
 #include "app/maillist/VLMailTable.h"
 #include "app/maillist/VLScannerItem.h"
 #include "data/store.h"
@@ -123,6 +124,12 @@ int main(int argc, char **argv) {
     auto table = std::make_unique<VLMailTable>(nullptr, QStringLiteral("mailtable"));
     table->setUpdatesEnabled(false);
 
+    // Every row listed from one mailbox, as from a server.
+    AccountIdentity home;
+    home.type = DataAccount::POP3;
+    home.server = QStringLiteral("pop.example.org");
+    home.user = QStringLiteral("user");
+
     const long before = statusKiB("VmRSS");
     const qint64 heapBefore = heapInUse();
     QElapsedTimer clock;
@@ -136,6 +143,7 @@ int main(int argc, char **argv) {
         m.loadEmail(SODataArray(QByteArray(text.constData(), text.size())));
         const qint64 heapMessage = heapInUse();
         auto *item = new VLScannerItem(table.get(), QStringLiteral("Home"), m);
+        item->setListedFrom(home);
         heapItems += heapInUse() - heapMessage;
         item->insertTableRow(i, false);
         item->updateTableRow();
