@@ -231,7 +231,7 @@ int VLBayes::evaluateEMail(const DataEmailMessage &message, float &prob) {
     return Undecided;
 }
 
-void VLBayes::evaluateAhead(const DataEmailMessage &message) {
+void VLBayes::evaluateAhead(const DataEmailMessage &message, int lane) {
     if (QCoreApplication::instance() == nullptr)
         return;
     loadNow();
@@ -262,7 +262,7 @@ void VLBayes::evaluateAhead(const DataEmailMessage &message) {
         // The worker's thread ends with the application, before anything it uses goes.
         qAddPostRoutine([] { self().stopAhead(); });
     }
-    m_ahead->submit(message.headers, message.body_);
+    m_ahead->submit(message.headers, message.body_, lane);
 }
 
 void VLBayes::forgetAhead(const DataEmailMessage &message) {

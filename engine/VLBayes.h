@@ -49,9 +49,11 @@ public:
     int evaluateEMail(const DataEmailMessage &message, float &prob);
     // Starts working out the verdict on this message on a thread of its own, so that a
     // later evaluateEMail of it (the message or a copy sharing its texts) finds it ready.
-    // Only where an application runs, which stops that thread as it ends.
-    void evaluateAhead(const DataEmailMessage &message);
-    // Drops a verdict asked for ahead and not taken: this message's, and those asked before it.
+    // Only where an application runs, which stops that thread as it ends. Messages asked for
+    // in one lane are evaluated in the order asked; see VLBayesAhead.
+    void evaluateAhead(const DataEmailMessage &message, int lane = 0);
+    // Drops a verdict asked for ahead and not taken: this message's, and those asked before it
+    // in its lane.
     void forgetAhead(const DataEmailMessage &message);
     // Verdicts asked for ahead and not yet taken or dropped (for tests).
     [[nodiscard]] std::size_t pendingAhead() const;

@@ -1,5 +1,6 @@
 #include "VLBayesAhead.h"
 
+#include <deque>
 #include <utility>
 
 bool VLBayesAhead::Job::is(const QString &h, const QString &b) const {
@@ -23,10 +24,11 @@ VLBayesAhead::~VLBayesAhead() {
     m_worker.join();
 }
 
-void VLBayesAhead::submit(const QString &headers, const QString &body) {
+void VLBayesAhead::submit(const QString &headers, const QString &body, int lane) {
     auto job = std::make_shared<Job>();
     job->headers = headers;
     job->body = body;
+    job->lane = lane;
     {
         const std::lock_guard lock(m_mutex);
         if (m_jobs.size() >= kMaxJobs) {
@@ -51,9 +53,12 @@ std::shared_ptr<VLBayesAhead::Job> VLBayesAhead::detach(const QString &headers, 
         if (!(*it)->is(headers, body))
             continue;
         std::shared_ptr<Job> job = *it;
+        // The other lanes' jobs before it are still to be scanned.
         for (auto before = m_jobs.begin(); before != it; ++before)
-            drop(**before);
-        m_jobs.erase(m_jobs.begin(), it + 1);
+            if ((*before)->lane == job->lane)
+                drop(**before);
+        m_jobs.erase(it);
+        std::erase_if(m_jobs, [](const std::shared_ptr<Job> &j) { return j->state == State::Dropped; });
         return job;
     }
     return nullptr;

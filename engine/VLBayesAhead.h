@@ -2,8 +2,10 @@
 // Verdicts of the Bayes classifier worked out ahead, on a thread of their own, for messages
 // that are waiting to be scanned: the mail list hands each message over as it arrives, and
 // the scan that comes later takes the verdict ready-made instead of tokenising the message
-// on the window's thread. Jobs are kept in the order they were asked for; a scan takes its
-// own and drops the ones asked before it, which no scan will take any more. A job nobody
+// on the window's thread. Jobs are asked for in lanes, each scanned in the order it was
+// asked (new mail arriving, a pass over the listed rows), and the lanes run side by side; a
+// scan takes its own job and drops the ones asked before it in its lane, which no scan will
+// take any more. A job nobody
 // has started yet is taken back by the scan that wants it and worked out there, so a scan
 // never waits for more than the one job the worker holds.
 //
@@ -44,13 +46,14 @@ public:
     VLBayesAhead(const VLBayesAhead &) = delete;
     VLBayesAhead &operator=(const VLBayesAhead &) = delete;
 
-    // Asks for the verdict on this text; headers and body as the message holds them.
-    void submit(const QString &headers, const QString &body);
+    // Asks for the verdict on this text in that lane; headers and body as the message holds
+    // them.
+    void submit(const QString &headers, const QString &body, int lane = 0);
     // The verdict on this text when it was asked for and worked out (waiting while the worker
     // is on it), else nothing: not asked for, or taken back unstarted, and the caller works
-    // it out. Either way the job and every job asked before it are gone.
+    // it out. Either way the job and every job asked before it in its lane are gone.
     [[nodiscard]] std::optional<Result> take(const QString &headers, const QString &body);
-    // Drops the job of this text, if any, and every job asked before it.
+    // Drops the job of this text, if any, and every job asked before it in its lane.
     void forget(const QString &headers, const QString &body);
     // Drops every job; one being worked out ends unseen.
     void clear();
@@ -67,6 +70,7 @@ private:
     struct Job {
         QString headers;
         QString body;
+        int lane = 0;
         State state = State::Queued;
         Result result;
         [[nodiscard]] bool is(const QString &h, const QString &b) const;

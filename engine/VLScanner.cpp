@@ -143,11 +143,11 @@ QStringList VLScanner::fixedVerdicts() {
     return verdicts;
 }
 
-void VLScanner::scanAhead(const DataEmailMessage &msg) {
+void VLScanner::scanAhead(const DataEmailMessage &msg, AheadLane lane) {
     // The classifier is the scan's one heavy part; whether a filter or the friends list
     // decides first is known only in order, so it is worked out for every message.
     if (m_tools->learning.learn.teach)
-        VLBayes::self().evaluateAhead(msg);
+        VLBayes::self().evaluateAhead(msg, lane);
 }
 
 void VLScanner::scan(const DataEmailMessage &msg, DataEmailStatus &status) {

@@ -31,8 +31,10 @@ public:
     void scan(const DataEmailMessage &msg, DataEmailStatus &status);
     // Starts, off this thread, the work the scan of this message will need, so that its
     // scan soon after (of the message or a copy sharing its texts) goes quicker: for a
-    // message that waits while others are scanned. Verdicts are as without it.
-    void scanAhead(const DataEmailMessage &msg);
+    // message that waits while others are scanned. Verdicts are as without it. Each lane is
+    // scanned in the order its messages were asked ahead; lanes run side by side.
+    enum AheadLane { NewMail = 0, ListedRows = 1 };
+    void scanAhead(const DataEmailMessage &msg, AheadLane lane);
     // Ends a pass: saves a changed friends list or blacklist 2000 ms later, then begins anew.
     void finish();
 

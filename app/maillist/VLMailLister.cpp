@@ -119,7 +119,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
                 // Its verdict is worked out on another thread while it waits its turn; a
                 // message listed already keeps its row and is not scanned again.
                 if (!VLScannerItem::findMessage(message.unique()))
-                    VLScanner::self().scanAhead(message);
+                    VLScanner::self().scanAhead(message, VLScanner::NewMail);
                 wait([this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
             });
     connect(box, &MailBox::sigBusy, this, [this](bool busy) {

@@ -51,7 +51,7 @@ void VLRescan::lookAhead() {
         const QString &key = m_keys.at(m_nextAhead++);
         if (const VLScannerItem *item = VLScannerItem::findMessage(key)) {
             m_ahead.emplace_back(key, item->message());
-            scanner.scanAhead(m_ahead.back().second);
+            scanner.scanAhead(m_ahead.back().second, VLScanner::ListedRows);
         }
     }
 }

@@ -1,6 +1,6 @@
 // Verdicts worked out ahead on a thread of their own: a scan takes its own job's result, the
-// jobs asked before it go, an unstarted job is taken back rather than waited for, and a job
-// is known by its texts' buffers, not by equal contents.
+// jobs asked before it in its lane go, an unstarted job is taken back rather than waited for,
+// and a job is known by its texts' buffers, not by equal contents.
 
 #include "VLBayesAhead.h"
 
@@ -98,6 +98,29 @@ TEST(BayesAhead, AScanTakesItsOwnResultAndTheJobsAskedBeforeItGo) {
     ahead.forget(headers, ccc);
     EXPECT_EQ(ahead.pending(), 0u);
     EXPECT_FALSE(ahead.take(headers, ccc).has_value());
+}
+
+// New mail and a pass over the listed rows are scanned side by side: a scan in one lane
+// leaves the other lane's older jobs to their own scans.
+TEST(BayesAhead, AScanDropsOnlyTheOlderJobsOfItsOwnLane) {
+    Evaluations evaluations;
+    VLBayesAhead ahead([&](const QString &h, const QString &b) { return evaluations(h, b); });
+    const QString headers = u"Subject: x"_s;
+    const QString mail1 = u"a"_s, row1 = u"bb"_s, mail2 = u"ccc"_s, row2 = u"dddd"_s;
+    ahead.submit(headers, mail1, 0);
+    ahead.submit(headers, row1, 1);
+    ahead.submit(headers, mail2, 0);
+    ahead.submit(headers, row2, 1);
+    ASSERT_TRUE(waitIdle(ahead));
+
+    ASSERT_TRUE(ahead.take(headers, mail2).has_value());
+    EXPECT_EQ(ahead.pending(), 2u);
+    EXPECT_FALSE(ahead.take(headers, mail1).has_value()) << "older in its own lane";
+    const std::optional<VLBayesAhead::Result> r = ahead.take(headers, row1);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->counted, 2u);
+    EXPECT_TRUE(ahead.take(headers, row2).has_value());
+    EXPECT_EQ(ahead.pending(), 0u);
 }
 
 TEST(BayesAhead, AnUnstartedJobIsTakenBackAndARunningOneIsWaitedFor) {

@@ -274,7 +274,7 @@ TEST_F(Scanner, VerdictsWorkedOutAheadAreTheScansOwn) {
 
     const std::uint64_t taken = bayes.takenAhead();
     for (const DataEmailMessage &m : messages)
-        scanner().scanAhead(m);
+        scanner().scanAhead(m, VLScanner::NewMail);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bayes.aheadIdle(); }, 30000));
     for (size_t i = 0; i < messages.size(); ++i) {
         // The row's copy of the message shares its texts.
@@ -291,7 +291,7 @@ TEST_F(Scanner, VerdictsWorkedOutAheadAreTheScansOwn) {
     // Trained between the verdict ahead and the scan: the scan judges on what it was trained.
     const DataEmailMessage spam = fixture("spam8");
     ASSERT_EQ(scan(spam).bayesRaw, VLBayes::Junk);
-    scanner().scanAhead(spam);
+    scanner().scanAhead(spam, VLScanner::NewMail);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bayes.aheadIdle(); }, 30000));
     constexpr int kTimes = 40;
     for (int i = 0; i < kTimes; ++i)
@@ -307,7 +307,7 @@ TEST_F(Scanner, VerdictsWorkedOutAheadAreTheScansOwn) {
     // Decided before the classifier: what was worked out ahead is dropped with the scan.
     const DataEmailMessage fromFriend = fixture("spam8", u"Pal <pal@example.com>"_s);
     StoreListEmailMatch::friends()->entries.append(entry(u"pal@example.com"_s));
-    scanner().scanAhead(fromFriend);
+    scanner().scanAhead(fromFriend, VLScanner::NewMail);
     EXPECT_EQ(scan(fromFriend).klass, DataEmailStatus::KlassFriend);
     EXPECT_EQ(bayes.pendingAhead(), 0u);
 }
