@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vltest {
 
 QWidget *waitForWindow(const QString &objectName, int timeoutMs) {
@@ -95,10 +97,17 @@ bool waitExposed(QWidget *window, int timeoutMs) {
 bool activate(QWidget *window, int timeoutMs) {
     if (!window->isVisible())
         window->show();
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window, timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!waitExposed(window, timeoutMs))
+        return false;
+    do {
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        if (QTest::qWaitForWindowActive(window, int(std::min<qint64>(1000, deadline.remainingTime()))))
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 QString widgetName(const QWidget *w) {

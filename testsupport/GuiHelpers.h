@@ -51,8 +51,11 @@ template <typename T = QWidget> T *child(const QObject *parent, const QString &n
 // it is there to fail a window that never shows, not to time a slow one.
 bool waitExposed(QWidget *window, int timeoutMs = 30000);
 
-// Brings the window to the front, makes it active and waits (bounded) for that.
-bool activate(QWidget *window, int timeoutMs = 5000);
+// Brings the window to the front, makes it active and waits (bounded) for that. The bound is
+// as wide as waitExposed's, and the request is made again while the window stays inactive: a
+// window manager on a loaded machine may map the window late and pass over a request made
+// before.
+bool activate(QWidget *window, int timeoutMs = 30000);
 
 // A widget as tests name it: its object name, else its caption without "&", else its class.
 QString widgetName(const QWidget *w);
