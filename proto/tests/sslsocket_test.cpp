@@ -74,7 +74,7 @@ TEST_P(SSLSocketLink, AssemblesLinesAcrossReadsAndKeepsABareCR) {
 TEST_P(SSLSocketLink, LongLinesComeWholeUpToTheLongestAndAreCutPastIt) {
     play("socket_long_lines");
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.eofCalls > 0; }, 20000));
-    const int most = SOSSLSocket::kMaxLine;
+    const int most = int(LineBound::kMaxLine);
     struct Want {
         const char *what;
         QByteArray line;
@@ -180,7 +180,7 @@ TEST(SSLSocketConnect, ANameThatDoesNotResolveIsHostNotFound) {
     client.connectToHost(SOSSLSocket::NoSSL, QStringLiteral("no-such-host.invalid"), 110);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.errors.isEmpty(); }, 30000));
     EXPECT_EQ(client.errors, QStringList{QStringLiteral("Host not found")});
-    EXPECT_EQ(client.linkState(), 0);
+    EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
 }
 
 TEST(SSLSocketConnect, APortWithoutListenerCannotBeConnected) {
@@ -195,7 +195,7 @@ TEST(SSLSocketConnect, APortWithoutListenerCannotBeConnected) {
     client.connectToHost(SOSSLSocket::NoSSL, vltest::ownLoopbackAddress().toString(), port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.errors.isEmpty(); }, 20000));
     EXPECT_EQ(client.errors, QStringList{QStringLiteral("Cannot connect to host")});
-    EXPECT_EQ(client.linkState(), 0);
+    EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
 }
 
 TEST(SSLSocketConnect, CloseAbandonsAPendingLookup) {
@@ -203,7 +203,7 @@ TEST(SSLSocketConnect, CloseAbandonsAPendingLookup) {
     client.connectToHost(SOSSLSocket::NoSSL, QStringLiteral("localhost"), 1);
     client.close();
     QTest::qWait(300);
-    EXPECT_EQ(client.linkState(), 0);
+    EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
     EXPECT_TRUE(client.errors.isEmpty());
     EXPECT_FALSE(client.isConnected);
 }
@@ -239,7 +239,7 @@ TEST_P(SSLSocketCertificates, VerifiesChainAndNameOrAddress) {
     } else {
         EXPECT_EQ(client.errors, QStringList{QStringLiteral("Cannot establish SSL connection: ") + c.error});
         EXPECT_FALSE(client.isConnected);
-        EXPECT_EQ(client.linkState(), 0);
+        EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
     }
 }
 
