@@ -24,6 +24,13 @@ QHash<QString, quint32> &listedValidity() {
     return map;
 }
 
+// Whether the digits of a UID make one: at most ten of them, up to 4294967295 (UIDs are 32
+// bits). The list keeps each UID for the session, so a longer one would let a server make it
+// as large as it likes.
+bool fitsUid(const QByteArray &digits) {
+    return digits.size() <= 10 && digits.toULongLong() <= 0xffffffffULL;
+}
+
 // An argument as an IMAP quoted string where it can be one, else as a literal.
 bool quotable(const QByteArray &bytes) {
     for (const char c : bytes) {
@@ -605,7 +612,7 @@ void IMAP4Socket::listResponse(const IMAP4Response &r) {
     if (r.kind != IMAP4Response::Kind::Tagged) {
         if (r.keyword == "FETCH" && !r.uid.isEmpty()) {
             // FETCH 1:n answers at most n messages.
-            if (messageCount() >= qMin(m_messageCount, kMaxListed)) {
+            if (messageCount() >= qMin(m_messageCount, kMaxListed) || !fitsUid(r.uid)) {
                 tooMuchData();
                 return;
             }

@@ -112,6 +112,9 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         {"imap_exists_beyond_int", IMAP, tooMuch},
         {"imap_exists_past_int", IMAP, tooMuch},
         {"imap_garbage_greeting", IMAP, u"???* garbage"_s},
+        // Listings of ids longer than any a server may give, without end.
+        {"pop3_uidl_long_ids_endless", POP3, tooMuch},
+        {"imap_list_long_uids_endless", IMAP, tooMuch},
     };
     // Waits of 30 s become 300 ms, a reply's deadline 6 s.
     SOSSLSocket::setTimeoutScale(0.01);
