@@ -407,9 +407,10 @@ bool IMAP4Socket::withinBounds(const IMAP4Response &r) {
         return true;
     // One untagged answer per message asked for, and some news besides (the rest of an
     // answer after each of its literals counts too: a server may not chain them for ever).
+    // A listing asks for no more messages than a list holds, whatever count was announced.
     qint64 asked = 0;
     if (m_state == State::ListSent)
-        asked = m_messageCount;
+        asked = qMin(m_messageCount, kMaxListed);
     else if (m_state == State::FetchSent || m_state == State::ReceivingData || m_state == State::DataComplete)
         asked = m_fetches.size();
     if (++m_untagged <= kMaxExtraLines + asked)

@@ -115,6 +115,8 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         // Listings of ids longer than any a server may give, without end.
         {"pop3_uidl_long_ids_endless", POP3, tooMuch},
         {"imap_list_long_uids_endless", IMAP, tooMuch},
+        // Answers without end to the listing of the largest mailbox a server may announce.
+        {"imap_list_endless_max_exists", IMAP, tooMuch},
     };
     // Waits of 30 s become 300 ms, a reply's deadline 6 s.
     SOSSLSocket::setTimeoutScale(0.01);
