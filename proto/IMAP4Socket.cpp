@@ -144,6 +144,7 @@ bool IMAP4Socket::sendTagged(const QString &rest, const char *name) {
 
 void IMAP4Socket::sendLogin() {
     if (m_secure) {
+        m_challengeAnswered = false;
         if (sendTagged(QStringLiteral("AUTHENTICATE CRAM-MD5"), "AUTHENTICATE"))
             m_state = State::LoginSent;
         return;
@@ -168,6 +169,14 @@ void IMAP4Socket::sendLogin() {
 
 void IMAP4Socket::continuation(const QByteArray &line) {
     if (m_secure) {
+        // CRAM-MD5 has one challenge. A server that asks again is not logging the user in,
+        // and every answer would restart the wait for its reply: asked for ever, the login
+        // would never end.
+        if (m_challengeAnswered) {
+            authError(QStringLiteral("Host sent a second CRAM-MD5 challenge"));
+            return;
+        }
+        m_challengeAnswered = true;
         send(QString::fromLatin1(SOSasl::cramMD5Response(line.mid(2), m_user, m_password)), "AUTHENTICATE");
         return;
     }

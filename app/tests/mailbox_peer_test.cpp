@@ -229,6 +229,31 @@ TEST_F(MailBoxPeer, RefusalReasonIsTheClientsTextWithoutThePassword) {
     EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
 }
 
+// A server that answers a secure login with challenges without end: the login is refused at
+// once, with the reason, and once the user lets it go the account queued behind it is listed.
+TEST_F(MailBoxPeer, EndlessLoginChallengesAreARefusalAndTheNextAccountIsListed) {
+    ScriptedPeer bad;
+    bad.loadDialogue(QStringLiteral(VL_CLIENT_DIALOGUES "/imap_cram_challenges_endless.txt"));
+    ASSERT_TRUE(bad.start());
+    DataAccount asking =
+        imapAccount(u"Bad"_s, bad.host(), bad.serverPort(), u"tim"_s, u"tanstaaftanstaaf"_s, false);
+    asking.imap.incoming.advanced.useSecureAuth = true;
+    ScriptedPeer good;
+    const DataAccount fine = peerAccount(good, "pop3_empty_mailbox.txt", u"Good"_s);
+    storeAccounts({asking, fine});
+    MailBox::self()->download(asking, false);
+    MailBox::self()->download(fine, false);
+    vltest::LoopWatch watch;
+    MailBox::self()->go();
+    ASSERT_TRUE(vltest::waitUntil([] { return MailBox::self()->awaitingLogin(); }));
+    EXPECT_EQ(recorder->refusals, QStringList{u"Bad: Host sent a second CRAM-MD5 challenge"_s});
+    MailBox::self()->cancel();
+    EXPECT_TRUE(runQueue());
+    EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+    EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
+    EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
+}
+
 // ---------------------------------------------------------------- web mail
 
 TEST_F(MailBoxPeer, RefusedWebMailLoginIsOneErrorWithoutPrompt) {
