@@ -87,11 +87,6 @@ void assignLine(QByteArray &line, const char *start, int size) {
         std::memcpy(line.data(), start, size_t(size));
 }
 
-bool isAddressLiteral(const QString &host) {
-    QHostAddress a;
-    return a.setAddress(host);
-}
-
 } // namespace
 
 SOSSLSocket::SOSSLSocket(QObject *parent) : QObject(parent), m_peer(std::make_unique<sockaddr_in>()) {
@@ -361,12 +356,16 @@ bool SOSSLSocket::initSSL() {
     }
     const QByteArray host = m_host.toLatin1();
     X509_VERIFY_PARAM *param = SSL_get0_param(m_ssl);
-    if (isAddressLiteral(m_host)) {
-        // An address is checked against the certificate's IP entries and sent as no name.
-        X509_VERIFY_PARAM_set1_ip_asc(param, host.constData());
-    } else {
+    // An address is checked against the certificate's IP entries and sent as no name.
+    // Whatever the checker cannot take as an address (some forms the name lookup reads as
+    // one, such as 127.1) is checked as a name: the certificate's identity is never left
+    // unchecked.
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) != 1) {
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        SSL_set1_host(m_ssl, host.constData());
+        if (SSL_set1_host(m_ssl, host.constData()) != 1) {
+            setError(QStringLiteral("Cannot check the certificate of this host name"), true);
+            return false;
+        }
         SSL_set_tlsext_host_name(m_ssl, host.constData());
     }
     BIO *bio = BIO_new(socketBioMethod());
