@@ -7,7 +7,7 @@ void IMAP4Framer::reset() {
     m_inLiteral = false;
     m_literalLeft = 0;
     m_afterLiteral = false;
-    m_skipping = false;
+    m_bound.reset();
     m_lineCut = false;
     m_response = {};
     m_literal = {};
@@ -43,38 +43,29 @@ IMAP4Framer::Item IMAP4Framer::next() {
         m_inLiteral = false;
         m_afterLiteral = true;
     }
-    const qsizetype from = qMax(m_scanned, m_pos);
-    const qsizetype lf = m_pending.indexOf('\n', from);
-    if (m_skipping) {
-        if (lf < 0) {
-            m_pos = m_scanned = m_pending.size();
+    if (m_bound.skipping()) {
+        m_pos += m_bound.skip(QByteArrayView(m_pending).sliced(m_pos));
+        m_scanned = m_pos;
+        if (m_bound.skipping())
             return Item::None;
-        }
-        m_skipping = false;
-        m_pos = m_scanned = lf + 1;
         return next();
     }
+    const qsizetype lf = m_pending.indexOf('\n', qMax(m_scanned, m_pos));
     const char *start = m_pending.constData() + m_pos;
     qsizetype length = 0;
     qsizetype consumed = 0;
     if (lf >= 0) {
-        length = lf - m_pos;
-        consumed = length + 1;
-        if (length > 0 && start[length - 1] == '\r')
-            --length;
-        m_lineCut = length > kMaxLine;
-    } else if (available > kMaxLine + 1) {
-        // Past the longest line and one byte more (which could still be the CR of its
-        // line end): the line is cut, and what follows up to its end is not kept.
+        consumed = lf - m_pos + 1;
+        length = LineBound::kept(start, lf - m_pos, m_lineCut);
+    } else if (m_bound.cutsUnfinished(available)) {
+        // What follows up to the line's end is not kept.
         consumed = available;
+        length = LineBound::kMaxLine;
         m_lineCut = true;
-        m_skipping = true;
     } else {
         m_scanned = m_pending.size();
         return Item::None;
     }
-    if (m_lineCut)
-        length = kMaxLine;
     m_response = IMAP4Response::parse(QByteArray(start, length), m_afterLiteral);
     // Whatever a cut line seems to announce at its cut end, it announces nothing.
     if (m_lineCut)

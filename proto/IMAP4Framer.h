@@ -4,6 +4,7 @@
 // the client's state, so every read boundary can be tested on its own.
 
 #include "IMAP4Response.h"
+#include "LineBound.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,12 +12,6 @@
 class IMAP4Framer {
 public:
     enum class Item { None, Line, Literal };
-
-    // Longest line handed on whole. A longer one is handed on cut to this size, announcing
-    // no literal, and the rest of it is skipped up to its line end: a server that never ends
-    // its line cannot make the client hold an ever-growing buffer, and the line after it is
-    // still read as a line.
-    static constexpr qsizetype kMaxLine = 1024 * 1024;
 
     // Forgets everything fed (a new connection).
     void reset();
@@ -27,7 +22,7 @@ public:
     Item next();
 
     [[nodiscard]] const IMAP4Response &response() const { return m_response; }
-    // Whether the last Line was cut at kMaxLine.
+    // Whether the last Line was cut (LineBound); a cut line announces no literal.
     [[nodiscard]] bool lineCut() const { return m_lineCut; }
     // The literal bytes of the last Literal; valid until the next feed() or reset().
     [[nodiscard]] QByteArrayView literal() const { return m_literal; }
@@ -43,8 +38,7 @@ private:
     qint64 m_literalLeft = 0;
     // The next line continues the response whose literal was just read.
     bool m_afterLiteral = false;
-    // The rest of a cut line is being dropped.
-    bool m_skipping = false;
+    LineBound m_bound;
     bool m_lineCut = false;
     IMAP4Response m_response;
     QByteArrayView m_literal;

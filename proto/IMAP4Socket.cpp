@@ -24,6 +24,13 @@ QHash<QString, quint32> &listedValidity() {
     return map;
 }
 
+// Whether the digits of a UID make one: at most ten of them, up to 4294967295 (UIDs are 32
+// bits). The list keeps each UID for the session, so a longer one would let a server make it
+// as large as it likes.
+bool fitsUid(const QByteArray &digits) {
+    return digits.size() <= 10 && digits.toULongLong() <= 0xffffffffULL;
+}
+
 // An argument as an IMAP quoted string where it can be one, else as a literal.
 bool quotable(const QByteArray &bytes) {
     for (const char c : bytes) {
@@ -137,6 +144,7 @@ bool IMAP4Socket::sendTagged(const QString &rest, const char *name) {
 
 void IMAP4Socket::sendLogin() {
     if (m_secure) {
+        m_challengeAnswered = false;
         if (sendTagged(QStringLiteral("AUTHENTICATE CRAM-MD5"), "AUTHENTICATE"))
             m_state = State::LoginSent;
         return;
@@ -161,6 +169,14 @@ void IMAP4Socket::sendLogin() {
 
 void IMAP4Socket::continuation(const QByteArray &line) {
     if (m_secure) {
+        // CRAM-MD5 has one challenge. A server that asks again is not logging the user in,
+        // and every answer would restart the wait for its reply: asked for ever, the login
+        // would never end.
+        if (m_challengeAnswered) {
+            authError(QStringLiteral("Host sent a second CRAM-MD5 challenge"));
+            return;
+        }
+        m_challengeAnswered = true;
         send(QString::fromLatin1(SOSasl::cramMD5Response(line.mid(2), m_user, m_password)), "AUTHENTICATE");
         return;
     }
@@ -400,9 +416,10 @@ bool IMAP4Socket::withinBounds(const IMAP4Response &r) {
         return true;
     // One untagged answer per message asked for, and some news besides (the rest of an
     // answer after each of its literals counts too: a server may not chain them for ever).
+    // A listing asks for no more messages than a list holds, whatever count was announced.
     qint64 asked = 0;
     if (m_state == State::ListSent)
-        asked = m_messageCount;
+        asked = qMin(m_messageCount, kMaxListed);
     else if (m_state == State::FetchSent || m_state == State::ReceivingData || m_state == State::DataComplete)
         asked = m_fetches.size();
     if (++m_untagged <= kMaxExtraLines + asked)
@@ -605,7 +622,7 @@ void IMAP4Socket::listResponse(const IMAP4Response &r) {
     if (r.kind != IMAP4Response::Kind::Tagged) {
         if (r.keyword == "FETCH" && !r.uid.isEmpty()) {
             // FETCH 1:n answers at most n messages.
-            if (messageCount() >= qMin(m_messageCount, kMaxListed)) {
+            if (messageCount() >= qMin(m_messageCount, kMaxListed) || !fitsUid(r.uid)) {
                 tooMuchData();
                 return;
             }

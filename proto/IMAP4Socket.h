@@ -139,6 +139,8 @@ private:
     QByteArray m_currentTag;
     // LOGIN arguments that go as literals: each waits for the server's "+".
     QList<QByteArray> m_pieces;
+    // The CRAM-MD5 challenge of this AUTHENTICATE has been answered.
+    bool m_challengeAnswered = false;
     // Lines and literals of the connection.
     IMAP4Framer m_framer;
     // Untagged lines since the last completion.

@@ -37,7 +37,13 @@ void MailSocket::fetchWhole(const QStringList &uids) {
 }
 
 void MailSocket::authError(const QString &text) {
+    // A refused login ends the conversation, so that what the server still sends (a second
+    // challenge, another refusal) can neither be answered nor refuse it a second time.
+    if (m_ended)
+        return;
+    m_ended = true;
     cancelTimeout();
+    close();
     setError(text, false);
     Q_EMIT sigAuthError();
 }

@@ -82,7 +82,8 @@ protected:
     // when there is nothing to fetch or a receiver of those signals ended the session or
     // started a command; ready() says whether the client can still take fetchWhole's work.
     [[nodiscard]] QList<int> wholeOrder(const QStringList &uids, const std::function<bool()> &ready);
-    // A refused login: the text is kept without sigError(), then sigAuthError().
+    // A refused login: the link is dropped and the text kept without sigError(), then
+    // sigAuthError() ends the conversation.
     void authError(const QString &text);
     // A server that sends more than any sound answer holds (a listing past its bound, a count
     // that fits nothing): the conversation ends with an error.

@@ -17,6 +17,9 @@ constexpr int kLineSeconds = 30;
 // TOP commands on the way at once when the server pipelines; more go out in one write when
 // half of them have been answered.
 constexpr int kWindow = 32;
+// The longest unique id a server may give (RFC 1939). A listing line is kept until the list
+// is built, so a longer id is a server sending more than any listing holds.
+constexpr qsizetype kMaxUniqueId = 70;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -335,7 +338,7 @@ void POP3Socket::listingLine(const QByteArray &line) {
     // Two pieces between runs of blanks: the message number and the unique id.
     QByteArrayView pieces[3];
     const int number = splitPieces(line, pieces) == 2 ? messageNumber(pieces[0]) : 0;
-    if (number < 0 || ++m_idLines > kMaxListed) {
+    if (number < 0 || (number > 0 && pieces[1].size() > kMaxUniqueId) || ++m_idLines > kMaxListed) {
         tooMuchData();
         return;
     }

@@ -87,11 +87,6 @@ void assignLine(QByteArray &line, const char *start, int size) {
         std::memcpy(line.data(), start, size_t(size));
 }
 
-bool isAddressLiteral(const QString &host) {
-    QHostAddress a;
-    return a.setAddress(host);
-}
-
 } // namespace
 
 SOSSLSocket::SOSSLSocket(QObject *parent) : QObject(parent), m_peer(std::make_unique<sockaddr_in>()) {
@@ -134,14 +129,14 @@ int SOSSLSocket::scaled(int milliseconds) {
 
 void SOSSLSocket::connectToHost(SSLType type, const QString &host, unsigned short port) {
     close();
-    m_linkState = 1;
+    m_linkState = LinkState::Resolving;
     m_host = host;
     m_port = port;
     m_sslType = type;
     m_eof = false;
     m_fill = m_readPos = 0;
     m_longLine.clear();
-    m_skipping = false;
+    m_bound.reset();
     // The greeting is the first reply awaited.
     startReply();
     // The answer goes through a relay that lives until it arrives: a lookup whose receiver
@@ -179,7 +174,7 @@ void SOSSLSocket::close() {
     // A pending lookup is abandoned: its answer no longer matches and is ignored. (Aborting
     // it outright would leak the lookup's callback in this Qt.)
     m_lookupId = -1;
-    m_linkState = 0;
+    m_linkState = LinkState::None;
 }
 
 void SOSSLSocket::closeSSL() {
@@ -258,7 +253,7 @@ void SOSSLSocket::failLink(const QString &text) {
 }
 
 void SOSSLSocket::slotDNSReady(const QHostInfo &info) {
-    if (info.lookupId() != m_lookupId || m_linkState != 1)
+    if (info.lookupId() != m_lookupId || m_linkState != LinkState::Resolving)
         return; // abandoned by close() or a newer connectToHost
     m_lookupId = -1;
     const QHostAddress *first = nullptr;
@@ -270,17 +265,17 @@ void SOSSLSocket::slotDNSReady(const QHostInfo &info) {
         }
     }
     if (!first) {
-        m_linkState = 0;
+        m_linkState = LinkState::None;
         setError(QStringLiteral("Host not found"), true);
         return;
     }
-    m_linkState = 2;
+    m_linkState = LinkState::Connecting;
     m_peer->sin_family = AF_INET;
     m_peer->sin_port = htons(m_port);
     m_peer->sin_addr.s_addr = htonl(first->toIPv4Address());
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
-        m_linkState = 0;
+        m_linkState = LinkState::None;
         setError(QStringLiteral("Cannot create socket"), true);
         return;
     }
@@ -299,7 +294,7 @@ void SOSSLSocket::slotDNSReady(const QHostInfo &info) {
 }
 
 void SOSSLSocket::slotWriter() {
-    if (m_linkState == 2) {
+    if (m_linkState == LinkState::Connecting) {
         // The kernel finished (or failed) the connect when the socket turned writable.
         int err = 0;
         socklen_t len = sizeof(err);
@@ -322,11 +317,11 @@ void SOSSLSocket::slotWriter() {
             m_error = text;
             return;
         }
-        m_linkState = 3;
+        m_linkState = LinkState::Handshake;
         connectSSL();
-    } else if (m_linkState == 3) {
+    } else if (m_linkState == LinkState::Handshake) {
         connectSSL();
-    } else if (m_linkState == 4 && m_readWantsWrite) {
+    } else if (m_linkState == LinkState::Ready && m_readWantsWrite) {
         m_readWantsWrite = false;
         enableWriteWatch(false);
         slotReader();
@@ -361,12 +356,16 @@ bool SOSSLSocket::initSSL() {
     }
     const QByteArray host = m_host.toLatin1();
     X509_VERIFY_PARAM *param = SSL_get0_param(m_ssl);
-    if (isAddressLiteral(m_host)) {
-        // An address is checked against the certificate's IP entries and sent as no name.
-        X509_VERIFY_PARAM_set1_ip_asc(param, host.constData());
-    } else {
+    // An address is checked against the certificate's IP entries and sent as no name.
+    // Whatever the checker cannot take as an address (some forms the name lookup reads as
+    // one, such as 127.1) is checked as a name: the certificate's identity is never left
+    // unchecked.
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) != 1) {
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        SSL_set1_host(m_ssl, host.constData());
+        if (SSL_set1_host(m_ssl, host.constData()) != 1) {
+            setError(QStringLiteral("Cannot check the certificate of this host name"), true);
+            return false;
+        }
         SSL_set_tlsext_host_name(m_ssl, host.constData());
     }
     BIO *bio = BIO_new(socketBioMethod());
@@ -426,24 +425,24 @@ void SOSSLSocket::enableWriteWatch(bool on) {
 void SOSSLSocket::linkReady() {
     // The write notifier stays, switched off: a TLS read may later need the socket writable.
     enableWriteWatch(false);
-    m_linkState = 4;
+    m_linkState = LinkState::Ready;
     m_fill = m_readPos = 0;
     m_eof = false;
     m_longLine.clear();
-    m_skipping = false;
+    m_bound.reset();
     QPointer<SOSSLSocket> self(this);
     connected();
     // The greeting may already sit in the TLS layer, where no notifier sees it.
-    if (self && m_linkState == 4 && m_ssl && SSL_has_pending(m_ssl))
+    if (self && m_linkState == LinkState::Ready && m_ssl && SSL_has_pending(m_ssl))
         QTimer::singleShot(0, this, &SOSSLSocket::slotReader);
 }
 
 void SOSSLSocket::slotReader() {
-    if (m_linkState == 3) {
+    if (m_linkState == LinkState::Handshake) {
         connectSSL();
         return;
     }
-    if (m_linkState != 4 || m_fd < 0)
+    if (m_linkState != LinkState::Ready || m_fd < 0)
         return;
     // A failed read reports through sigError, whose receiver may end this object.
     QPointer<SOSSLSocket> self(this);
@@ -471,7 +470,7 @@ void SOSSLSocket::slotReader() {
         }
     }
     // Bytes already decrypted are invisible to the notifier: come back for them.
-    if (m_linkState == 4 && m_ssl && SSL_has_pending(m_ssl) && m_fill < kBufferSize)
+    if (m_linkState == LinkState::Ready && m_ssl && SSL_has_pending(m_ssl) && m_fill < kBufferSize)
         QTimer::singleShot(0, this, &SOSSLSocket::slotReader);
 }
 
@@ -579,30 +578,19 @@ bool SOSSLSocket::readLine(QByteArray &line) {
     for (;;) {
         const char *start = m_buffer + m_readPos;
         const int available = m_fill - m_readPos;
-        const void *lf = std::memchr(start, '\n', size_t(available));
-        if (m_skipping) {
-            // The rest of a line cut at kMaxLine: dropped up to its line end.
-            if (lf) {
-                m_readPos += int(static_cast<const char *>(lf) - start) + 1;
-                m_skipping = false;
-                if (m_readPos == m_fill)
-                    m_fill = m_readPos = 0;
+        if (m_bound.skipping()) {
+            m_readPos += int(m_bound.skip(QByteArrayView(start, available)));
+            if (m_readPos == m_fill)
+                m_fill = m_readPos = 0;
+            if (!m_bound.skipping())
                 continue;
-            }
-            m_fill = m_readPos = 0;
-        } else if (lf) {
+        } else if (const void *lf = std::memchr(start, '\n', size_t(available))) {
             const int len = int(static_cast<const char *>(lf) - start);
             if (m_longLine.isEmpty()) {
-                const int keep = (len > 0 && start[len - 1] == '\r') ? len - 1 : len;
-                assignLine(line, start, keep);
-                m_lineCut = false;
+                assignLine(line, start, int(LineBound::kept(start, len, m_lineCut)));
             } else {
                 m_longLine.append(start, len);
-                if (m_longLine.endsWith('\r'))
-                    m_longLine.chop(1);
-                m_lineCut = m_longLine.size() > kMaxLine;
-                if (m_lineCut)
-                    m_longLine.truncate(kMaxLine);
+                m_longLine.truncate(LineBound::kept(m_longLine.constData(), m_longLine.size(), m_lineCut));
                 line = std::exchange(m_longLine, QByteArray());
             }
             m_readPos += len + 1;
@@ -610,15 +598,13 @@ bool SOSSLSocket::readLine(QByteArray &line) {
                 m_fill = m_readPos = 0;
             return true;
         } else if (m_readPos == 0 && m_fill == kBufferSize) {
-            // A line longer than the buffer gathers beside it, up to the longest line kept
-            // (and one byte more, which may be the CR of its line end).
+            // A line longer than the buffer gathers beside it, up to where it is cut.
             m_longLine.append(start, available);
             m_fill = 0;
-            if (m_longLine.size() > kMaxLine + 1) {
-                m_longLine.truncate(kMaxLine);
+            if (m_bound.cutsUnfinished(m_longLine.size())) {
+                m_longLine.truncate(LineBound::kMaxLine);
                 line = std::exchange(m_longLine, QByteArray());
                 m_lineCut = true;
-                m_skipping = true;
                 return true;
             }
         }
@@ -665,7 +651,7 @@ int SOSSLSocket::available() {
 long SOSSLSocket::writeBlock(const char *data, unsigned long length) {
     if (length == 0)
         return 0;
-    if (m_fd < 0 || m_linkState != 4)
+    if (m_fd < 0 || m_linkState != LinkState::Ready)
         return -1;
     if (m_ssl) {
         ERR_clear_error();

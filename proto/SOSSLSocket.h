@@ -4,6 +4,8 @@
 // in a fixed buffer from which subclasses take lines or blocks, and reports every failure as
 // a stored text plus sigError(). Nothing here blocks; everything runs on the Qt event loop.
 
+#include "LineBound.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -27,10 +29,17 @@ public:
     // at the highest version both sides support; older protocol versions no longer exist.
     enum SSLType { NoSSL = 0, SSLv2 = 1, SSLv3 = 2, SSLv23 = 3, TLSv1 = 4 };
     Q_ENUM(SSLType)
+    // Where the link stands, numbered as trace lines have always shown it.
+    enum class LinkState {
+        None = 0,       // no link: constructed, closed, or the host not found
+        Resolving = 1,  // looking the host name up
+        Connecting = 2, // the TCP connection under way
+        Handshake = 3,  // the TLS handshake under way
+        Ready = 4,      // commands may be written and replies read
+    };
+    Q_ENUM(LinkState)
 
     static constexpr int kBufferSize = 32000;
-    // Longest line handed on whole; a longer one is cut here and the rest of it skipped.
-    static constexpr int kMaxLine = 1024 * 1024;
     // Longest wait for one whole reply, however steadily its lines arrive (before scaling).
     static constexpr int kReplyWait = 10 * 60 * 1000;
     // Reading hands control back to the event loop after this much work (milliseconds).
@@ -50,7 +59,7 @@ public:
     // The peer has ended the stream and nothing buffered waits for a later turn of reading.
     [[nodiscard]] bool atEOF() const { return m_eof && !m_sliceOver; }
     [[nodiscard]] QString error() const { return m_error; }
-    [[nodiscard]] int linkState() const { return m_linkState; }
+    [[nodiscard]] LinkState linkState() const { return m_linkState; }
 
     virtual void setError(const QString &text, bool signal);
 
@@ -73,9 +82,9 @@ public:
 
     // One line without its LF (and the CR right before it); false when no whole line is
     // buffered and nothing more can be read now, or when this turn of reading has used its
-    // time (it goes on by itself in the next turn). A line of up to kMaxLine bytes comes
-    // whole; a longer one comes as its first kMaxLine bytes with lineCut() set, and the rest
-    // of it, up to its line end, is skipped, so the next line is the peer's next line.
+    // time (it goes on by itself in the next turn). A line longer than LineBound::kMaxLine
+    // comes cut, with lineCut() set, and the rest of it is skipped (LineBound), so the next
+    // line is the peer's next line.
     bool readLine(QByteArray &line);
     [[nodiscard]] bool lineCut() const { return m_lineCut; }
     // Up to length buffered bytes: the count, or -1 at end of stream, else 0 (as well when
@@ -160,7 +169,7 @@ private:
     std::unique_ptr<sockaddr_in> m_peer;
     int m_lookupId = -1;
     int m_fd = -1;
-    int m_linkState = 0;
+    LinkState m_linkState = LinkState::None;
     QPointer<QSocketNotifier> m_readNotifier;
     QPointer<QSocketNotifier> m_writeNotifier;
     ssl_st *m_ssl = nullptr;
@@ -170,11 +179,10 @@ private:
     int m_fill = 0;
     int m_readPos = 0;
     bool m_eof = false;
-    bool m_lineCut = false; // the last line read was cut at kMaxLine
-    // The start of a line too long for the buffer, and whether the rest of a cut line is
-    // being skipped.
+    bool m_lineCut = false; // the last line read was cut
+    // The start of a line too long for the buffer.
     QByteArray m_longLine;
-    bool m_skipping = false;
+    LineBound m_bound;
     bool m_readWantsWrite = false; // a TLS read is waiting for the socket to take bytes
     QByteArray m_out;
     int m_sent = 0;

@@ -34,6 +34,11 @@ QByteArray unescape(const QByteArray &in) {
         else if (c == 'x' && i + 2 < in.size()) {
             out += char(in.mid(i + 1, 2).toInt(nullptr, 16));
             i += 2;
+        } else if (c == '{' && in.indexOf('}', i) > i && in.indexOf('}', i) + 1 < in.size()) {
+            // \{count}c: count copies of the character c.
+            const qsizetype close = in.indexOf('}', i);
+            out += QByteArray(in.mid(i + 1, close - i - 1).toLongLong(), in[close + 1]);
+            i = close + 1;
         } else
             out += c;
     }

@@ -3,7 +3,8 @@
 // dialogue to every client that connects and records what each client sent. One directive
 // a line; blank lines and lines starting with "#" are skipped:
 //   S: text        send text and CR LF
-//   R: text        send raw bytes, no line end; \r \n \t \\ and \xHH are decoded
+//   R: text        send raw bytes, no line end; \r \n \t \\ and \xHH are decoded, and
+//                  \{count}c stands for count copies of the character c
 //   C: text        wait for one line from the client and record it; text "*" or a text
 //                  ending in "*" (a prefix) or an exact text; a difference is noted
 //   X              close the connection

@@ -112,6 +112,11 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         {"imap_exists_beyond_int", IMAP, tooMuch},
         {"imap_exists_past_int", IMAP, tooMuch},
         {"imap_garbage_greeting", IMAP, u"???* garbage"_s},
+        // Listings of ids longer than any a server may give, without end.
+        {"pop3_uidl_long_ids_endless", POP3, tooMuch},
+        {"imap_list_long_uids_endless", IMAP, tooMuch},
+        // Answers without end to the listing of the largest mailbox a server may announce.
+        {"imap_list_endless_max_exists", IMAP, tooMuch},
     };
     // Waits of 30 s become 300 ms, a reply's deadline 6 s.
     SOSSLSocket::setTimeoutScale(0.01);
@@ -222,6 +227,31 @@ TEST_F(MailBoxPeer, RefusalReasonIsTheClientsTextWithoutThePassword) {
         EXPECT_FALSE(MailBox::self()->busy());
     }
     EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
+}
+
+// A server that answers a secure login with challenges without end: the login is refused at
+// once, with the reason, and once the user lets it go the account queued behind it is listed.
+TEST_F(MailBoxPeer, EndlessLoginChallengesAreARefusalAndTheNextAccountIsListed) {
+    ScriptedPeer bad;
+    bad.loadDialogue(QStringLiteral(VL_CLIENT_DIALOGUES "/imap_cram_challenges_endless.txt"));
+    ASSERT_TRUE(bad.start());
+    DataAccount asking =
+        imapAccount(u"Bad"_s, bad.host(), bad.serverPort(), u"tim"_s, u"tanstaaftanstaaf"_s, false);
+    asking.imap.incoming.advanced.useSecureAuth = true;
+    ScriptedPeer good;
+    const DataAccount fine = peerAccount(good, "pop3_empty_mailbox.txt", u"Good"_s);
+    storeAccounts({asking, fine});
+    MailBox::self()->download(asking, false);
+    MailBox::self()->download(fine, false);
+    vltest::LoopWatch watch;
+    MailBox::self()->go();
+    ASSERT_TRUE(vltest::waitUntil([] { return MailBox::self()->awaitingLogin(); }));
+    EXPECT_EQ(recorder->refusals, QStringList{u"Bad: Host sent a second CRAM-MD5 challenge"_s});
+    MailBox::self()->cancel();
+    EXPECT_TRUE(runQueue());
+    EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+    EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
+    EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
 }
 
 // ---------------------------------------------------------------- web mail

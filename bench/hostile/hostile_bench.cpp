@@ -11,7 +11,11 @@
 // imap-list: untagged answers to the IMAP listing's FETCH that never end; imap-login:
 // untagged news instead of the answer to LOGIN, without end; top: a POP3 TOP answer that
 // never ends; long-lines: a TOP answer of 2 MiB lines without end; smtp-ehlo: an SMTP reply
-// to EHLO whose lines never end; drip: a UIDL listing without end, one byte a millisecond.
+// to EHLO whose lines never end; drip: a UIDL listing without end, one byte a millisecond;
+// uidl-long-ids: a UIDL listing without end of 100,000-byte unique ids; imap-long-uids: an IMAP
+// listing of a million messages without end whose UIDs have 100,000 digits; imap-max-exists:
+// untagged answers without end to the listing after the largest EXISTS; cram: a new CRAM-MD5
+// challenge for every answer the secure IMAP login gives.
 // SCALE multiplies every protocol wait (0.01: a reply's deadline of 10 minutes is 6 s).
 
 #include "IMAP4Socket.h"
@@ -32,6 +36,7 @@
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -42,7 +47,20 @@
 
 namespace {
 
-enum class Flood { Uidl, UidlLine, ImapList, ImapLogin, Top, LongLines, SmtpEhlo, Drip };
+enum class Flood {
+    Uidl,
+    UidlLine,
+    ImapList,
+    ImapLogin,
+    Top,
+    LongLines,
+    SmtpEhlo,
+    Drip,
+    UidlLongIds,
+    ImapLongUids,
+    ImapMaxExists,
+    Cram,
+};
 
 struct CaseName {
     const char *name;
@@ -55,7 +73,11 @@ constexpr CaseName kCases[] = {{"uidl", Flood::Uidl},
                                {"top", Flood::Top},
                                {"long-lines", Flood::LongLines},
                                {"smtp-ehlo", Flood::SmtpEhlo},
-                               {"drip", Flood::Drip}};
+                               {"drip", Flood::Drip},
+                               {"uidl-long-ids", Flood::UidlLongIds},
+                               {"imap-long-uids", Flood::ImapLongUids},
+                               {"imap-max-exists", Flood::ImapMaxExists},
+                               {"cram", Flood::Cram}};
 
 bool sendAll(int fd, const std::string &bytes) {
     size_t done = 0;
@@ -114,9 +136,12 @@ void pop3Server(int fd, Flood kind) {
         return;
     while (readLine(fd, pending, line)) {
         if (line.rfind("UIDL", 0) == 0) {
-            if (kind == Flood::Uidl || kind == Flood::UidlLine || kind == Flood::Drip) {
+            if (kind == Flood::Uidl || kind == Flood::UidlLine || kind == Flood::Drip ||
+                kind == Flood::UidlLongIds) {
                 sendAll(fd, "+OK\r\n");
-                if (kind == Flood::Drip) {
+                if (kind == Flood::UidlLongIds) {
+                    flood(fd, "1 " + std::string(100000, 'u') + "\r\n");
+                } else if (kind == Flood::Drip) {
                     drip(fd, "1 uid\r\n");
                 } else if (kind == Flood::UidlLine) {
                     sendAll(fd, "1 ");
@@ -149,20 +174,39 @@ void imapServer(int fd, Flood kind) {
         return;
     while (readLine(fd, pending, line)) {
         const std::string tag = line.substr(0, line.find(' '));
-        if (line.find(" LOGIN ") != std::string::npos && kind == Flood::ImapLogin) {
+        if (line.find(" AUTHENTICATE ") != std::string::npos) {
+            // A new challenge for every answer, for ever.
+            do {
+                if (!sendAll(fd, "+ PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\r\n"))
+                    return;
+            } while (readLine(fd, pending, line));
+            return;
+        } else if (line.find(" LOGIN ") != std::string::npos && kind == Flood::ImapLogin) {
             flood(fd, "* OK still thinking\r\n");
             return;
         } else if (line.find(" LOGIN ") != std::string::npos) {
             sendAll(fd, tag + " OK [CAPABILITY IMAP4rev1] logged in\r\n");
         } else if (line.find(" SELECT ") != std::string::npos) {
-            sendAll(fd, "* 5 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK [READ-WRITE] selected\r\n");
+            const std::string count = kind == Flood::ImapLongUids    ? "1000000"
+                                      : kind == Flood::ImapMaxExists ? "2147483647"
+                                                                     : "5";
+            sendAll(fd, "* " + count + " EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag +
+                            " OK [READ-WRITE] selected\r\n");
         } else if (line.find(" FETCH ") != std::string::npos) {
-            flood(fd, "* 1 FETCH (FLAGS (\\Seen))\r\n");
+            if (kind == Flood::ImapLongUids)
+                flood(fd, "* 1 FETCH (FLAGS () UID " + std::string(100000, '9') + ")\r\n");
+            else
+                flood(fd, "* 1 FETCH (FLAGS (\\Seen))\r\n");
             return;
         } else {
             sendAll(fd, tag + " OK done\r\n");
         }
     }
+}
+
+bool isImap(Flood kind) {
+    return kind == Flood::ImapList || kind == Flood::ImapLogin || kind == Flood::ImapLongUids ||
+           kind == Flood::ImapMaxExists || kind == Flood::Cram;
 }
 
 void smtpServer(int fd) {
@@ -210,7 +254,7 @@ int runCheck(Flood kind, int report, double scale) {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0)
             return;
-        if (kind == Flood::ImapList || kind == Flood::ImapLogin)
+        if (isImap(kind))
             imapServer(fd, kind);
         else if (kind == Flood::SmtpEhlo)
             smtpServer(fd);
@@ -238,9 +282,10 @@ int runCheck(Flood kind, int report, double scale) {
             ending = QStringLiteral("logged in");
             app.quit();
         });
-    } else if (kind == Flood::ImapList || kind == Flood::ImapLogin) {
+    } else if (isImap(kind)) {
         auto c = std::make_unique<IMAP4Socket>();
         c->setup(SOSSLSocket::NoSSL, host, port, QStringLiteral("u"), QStringLiteral("p"), 200);
+        c->setSecureLogin(kind == Flood::Cram);
         client = std::move(c);
     } else {
         auto c = std::make_unique<POP3Socket>();
@@ -379,7 +424,10 @@ Figures measure(Flood kind, int seconds, long capKb, double scale) {
         }
     }
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ::waitpid(child, nullptr, 0);
+    // A check that ends between two looks at the child is measured by what the kernel kept.
+    rusage usage{};
+    if (::wait4(child, nullptr, 0, &usage) == child)
+        f.peakKb = std::max(f.peakKb, long(usage.ru_maxrss));
     ::close(pipeFds[0]);
     f.stallMs = std::max(childWorst, longestGap);
     // A child killed in the middle of a hold never reported it: the gap stands for it.
@@ -395,14 +443,14 @@ int main(int argc, char **argv) {
     const long capKb = (argc > 3 ? std::atol(argv[3]) : 2048) * 1024;
     const double scale = argc > 4 ? std::atof(argv[4]) : 1.0;
     bool any = false;
-    std::printf("%-11s %12s %9s %9s %9s  %s\n", "case", "peak RSS MB", "stall ms", "held ms", "seconds",
+    std::printf("%-15s %12s %9s %9s %9s  %s\n", "case", "peak RSS MB", "stall ms", "held ms", "seconds",
                 "ending");
     for (const CaseName &c : kCases) {
         if (which != "all" && which != c.name)
             continue;
         any = true;
         const Figures f = measure(c.flood, seconds, capKb, scale);
-        std::printf("%-11s %12.1f %9ld %9ld %9.1f  %s\n", c.name, double(f.peakKb) / 1024.0, f.stallMs,
+        std::printf("%-15s %12.1f %9ld %9ld %9.1f  %s\n", c.name, double(f.peakKb) / 1024.0, f.stallMs,
                     f.heldMs, f.seconds, f.ending.c_str());
         std::fflush(stdout);
     }

@@ -224,7 +224,7 @@ void PrintTo(const StreamCase &c, std::ostream *os) {
 
 std::vector<StreamCase> streamCases() {
     const QByteArray longLine = "* OK " + QByteArray(70000, 'x');
-    const int most = int(IMAP4Framer::kMaxLine);
+    const int most = int(LineBound::kMaxLine);
     return {
         {"lines end in CR LF or LF",
          "* OK ready\r\n00000001 OK done\n",

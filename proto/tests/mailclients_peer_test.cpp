@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string_view>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,6 +53,30 @@ void PrintTo(const PeerCase &c, std::ostream *os) {
 }
 
 const QString kClosed = QStringLiteral("closed");
+
+// This process's resident memory, in MiB.
+double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The most a flood may leave the client holding when it ends: its bounded lists and one cut
+// line, never the flood itself. Under the sanitizers freed memory is held back for a while,
+// and so is counted too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kFloodMiB = 512;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kFloodMiB = 512;
+#else
+constexpr double kFloodMiB = 64;
+#endif
+#else
+constexpr double kFloodMiB = 64;
+#endif
 
 QString err(const char *text) {
     return QStringLiteral("error: ") + QLatin1String(text);
@@ -303,6 +330,33 @@ std::vector<PeerCase> plainCases() {
          Protocol::POP3,
          "pop3_uidl_endless",
          {{M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}}},
+        {"POP3 a unique id of 70 bytes is listed, one of 71 is too much data",
+         Protocol::POP3,
+         "pop3_uidl_id_bounds",
+         {{M::Download, {}, {u"loggedIn"_s, u"list 1"_s, u"data"_s, u"closed"_s}, {u"seventy"_s}, {100}},
+          {M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}}},
+        {"POP3 endless UIDL of 100,000-byte unique ids ends at the first",
+         Protocol::POP3,
+         "pop3_uidl_long_ids_endless",
+         {{M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}},
+         false,
+         u"user"_s,
+         u"secret"_s,
+         {u"LIST"_s}},
+        {"IMAP4 UID 4294967295 is listed; 4294967296, or a UID of eleven digits, is too much data",
+         Protocol::IMAP4,
+         "imap_uid_bounds",
+         {{M::Download, {}, {u"loggedIn"_s, u"list 1"_s, u"data"_s, u"closed"_s}, {u"largest"_s}, {18}},
+          {M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}},
+          {M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}}},
+        {"IMAP4 endless listing of 100,000-digit UIDs ends at the first",
+         Protocol::IMAP4,
+         "imap_list_long_uids_endless",
+         {{M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}},
+         false,
+         u"user"_s,
+         u"secret"_s,
+         {u"* UID FETCH *"_s}},
         // Servers that never stop, or never finish: each ends with one error, however fast
         // or slowly they send.
         {"POP3 endless TOP answer",
@@ -321,6 +375,19 @@ std::vector<PeerCase> plainCases() {
          u"user"_s,
          u"secret"_s,
          {u"* UID FETCH *"_s}},
+        {"IMAP4 endless untagged answers after the largest EXISTS stop past a million and the news",
+         Protocol::IMAP4,
+         "imap_list_endless_max_exists",
+         {{M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}},
+         false,
+         u"user"_s,
+         u"secret"_s,
+         {u"* UID FETCH *"_s}},
+        {"IMAP4 after the largest EXISTS a listing takes a million answers and the news, not one more",
+         Protocol::IMAP4,
+         "imap_list_max_exists_at_bound",
+         {{M::Download, {}, {u"loggedIn"_s, u"list 0"_s, u"data"_s, u"closed"_s}},
+          {M::Download, {}, {u"loggedIn"_s, err("Server sent too much data")}}}},
         {"IMAP4 one answer chaining literals without end",
          Protocol::IMAP4,
          "imap_literals_endless",
@@ -391,6 +458,24 @@ std::vector<PeerCase> plainCases() {
          u"user"_s,
          u"secret"_s,
          {u"*"_s}},
+        // One challenge per login: a server that asks again is refused with the reason, and
+        // the next challenge gets no answer.
+        {"IMAP4 a second CRAM-MD5 challenge",
+         Protocol::IMAP4,
+         "imap_cram_second_challenge",
+         {{M::Download, {}, {u"auth: Host sent a second CRAM-MD5 challenge"_s}}},
+         true,
+         u"tim"_s,
+         u"tanstaaftanstaaf"_s,
+         {u"dGltIDI1NWQzZjQ4NjBlNDU1ZTQxNTQwZmQyN2NhOWFjNzJm"_s, u"* tanstaaf *"_s}},
+        {"IMAP4 CRAM-MD5 challenges without end",
+         Protocol::IMAP4,
+         "imap_cram_challenges_endless",
+         {{M::Download, {}, {u"auth: Host sent a second CRAM-MD5 challenge"_s}}},
+         true,
+         u"tim"_s,
+         u"tanstaaftanstaaf"_s,
+         {u"* tanstaaf *"_s}},
         {"IMAP4 CRAM-MD5 refused with the server's text",
          Protocol::IMAP4,
          "imap_cram_refused",
@@ -473,8 +558,13 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
     for (const Session &run : c.runs) {
         auto client = makeClient(c, peer);
         MailSession s(client.get(), run.mode, run.ids);
+        const double residentBefore = residentMiB();
         vltest::LoopWatch watch;
         ASSERT_TRUE(s.run(20000)) << s.events.join(u'|').toStdString();
+        // The client still holds what it kept of the session.
+        if (flood) {
+            EXPECT_LT(residentMiB() - residentBefore, kFloodMiB);
+        }
         if (flood && (watch.longestHold() < vltest::LoopWatch::kLimitMs || c.runs.size() != 1)) {
             EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
         } else if (flood) {

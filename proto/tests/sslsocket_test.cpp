@@ -74,7 +74,7 @@ TEST_P(SSLSocketLink, AssemblesLinesAcrossReadsAndKeepsABareCR) {
 TEST_P(SSLSocketLink, LongLinesComeWholeUpToTheLongestAndAreCutPastIt) {
     play("socket_long_lines");
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.eofCalls > 0; }, 20000));
-    const int most = SOSSLSocket::kMaxLine;
+    const int most = int(LineBound::kMaxLine);
     struct Want {
         const char *what;
         QByteArray line;
@@ -180,7 +180,7 @@ TEST(SSLSocketConnect, ANameThatDoesNotResolveIsHostNotFound) {
     client.connectToHost(SOSSLSocket::NoSSL, QStringLiteral("no-such-host.invalid"), 110);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.errors.isEmpty(); }, 30000));
     EXPECT_EQ(client.errors, QStringList{QStringLiteral("Host not found")});
-    EXPECT_EQ(client.linkState(), 0);
+    EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
 }
 
 TEST(SSLSocketConnect, APortWithoutListenerCannotBeConnected) {
@@ -195,7 +195,7 @@ TEST(SSLSocketConnect, APortWithoutListenerCannotBeConnected) {
     client.connectToHost(SOSSLSocket::NoSSL, vltest::ownLoopbackAddress().toString(), port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.errors.isEmpty(); }, 20000));
     EXPECT_EQ(client.errors, QStringList{QStringLiteral("Cannot connect to host")});
-    EXPECT_EQ(client.linkState(), 0);
+    EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
 }
 
 TEST(SSLSocketConnect, CloseAbandonsAPendingLookup) {
@@ -203,7 +203,7 @@ TEST(SSLSocketConnect, CloseAbandonsAPendingLookup) {
     client.connectToHost(SOSSLSocket::NoSSL, QStringLiteral("localhost"), 1);
     client.close();
     QTest::qWait(300);
-    EXPECT_EQ(client.linkState(), 0);
+    EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
     EXPECT_TRUE(client.errors.isEmpty());
     EXPECT_FALSE(client.isConnected);
 }
@@ -212,8 +212,10 @@ struct CertCase {
     std::string name;
     vltest::TestCA::Kind kind;
     SOSSLSocket::SSLType type;
-    bool listenOnLocalhost; // connect by the name "localhost" instead of the address
-    QString error;          // empty: the handshake succeeds
+    // Reached by this name or address, the peer listening on 127.0.0.1; empty: by the peer's
+    // own address.
+    QString host;
+    QString error; // empty: the handshake succeeds
 };
 
 class SSLSocketCertificates : public ::testing::TestWithParam<CertCase> {};
@@ -224,13 +226,12 @@ TEST_P(SSLSocketCertificates, VerifiesChainAndNameOrAddress) {
     vltest::ScriptedPeer peer;
     peer.setTls(ca.certFile(c.kind), ca.keyFile(c.kind));
     peer.setDialogue(QStringLiteral("S: hello\n"));
-    if (c.listenOnLocalhost)
+    if (!c.host.isEmpty())
         ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
     else
         ASSERT_TRUE(peer.start());
     LineClient client;
-    client.connectToHost(c.type, c.listenOnLocalhost ? QStringLiteral("localhost") : peer.host(),
-                         peer.serverPort());
+    client.connectToHost(c.type, c.host.isEmpty() ? peer.host() : c.host, peer.serverPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.lines.isEmpty() || !client.errors.isEmpty(); }, 20000));
     if (c.error.isEmpty()) {
         EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(u'|').toStdString();
@@ -239,25 +240,38 @@ TEST_P(SSLSocketCertificates, VerifiesChainAndNameOrAddress) {
     } else {
         EXPECT_EQ(client.errors, QStringList{QStringLiteral("Cannot establish SSL connection: ") + c.error});
         EXPECT_FALSE(client.isConnected);
-        EXPECT_EQ(client.linkState(), 0);
+        EXPECT_EQ(client.linkState(), SOSSLSocket::LinkState::None);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SSLSocketCertificates,
-                         ::testing::ValuesIn(std::vector<CertCase>{
-                             {"type 1 good", vltest::TestCA::Good, SOSSLSocket::SSLv2, false, {}},
-                             {"type 2 good", vltest::TestCA::Good, SOSSLSocket::SSLv3, false, {}},
-                             {"type 3 good", vltest::TestCA::Good, SOSSLSocket::SSLv23, false, {}},
-                             {"type 4 good", vltest::TestCA::Good, SOSSLSocket::TLSv1, false, {}},
-                             {"good by name", vltest::TestCA::Good, SOSSLSocket::SSLv23, true, {}},
-                             {"other address", vltest::TestCA::OtherName, SOSSLSocket::SSLv23, false,
-                              QStringLiteral("IP address mismatch")},
-                             {"other name", vltest::TestCA::OtherName, SOSSLSocket::SSLv23, true,
-                              QStringLiteral("hostname mismatch")},
-                             {"untrusted", vltest::TestCA::Untrusted, SOSSLSocket::SSLv23, false,
-                              QStringLiteral("self-signed certificate")},
-                         }),
-                         vltest::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SSLSocketCertificates,
+    ::testing::ValuesIn(std::vector<CertCase>{
+        {"type 1 good", vltest::TestCA::Good, SOSSLSocket::SSLv2, {}, {}},
+        {"type 2 good", vltest::TestCA::Good, SOSSLSocket::SSLv3, {}, {}},
+        {"type 3 good", vltest::TestCA::Good, SOSSLSocket::SSLv23, {}, {}},
+        {"type 4 good", vltest::TestCA::Good, SOSSLSocket::TLSv1, {}, {}},
+        {"good by name", vltest::TestCA::Good, SOSSLSocket::SSLv23, QStringLiteral("localhost"), {}},
+        {"other address",
+         vltest::TestCA::OtherName,
+         SOSSLSocket::SSLv23,
+         {},
+         QStringLiteral("IP address mismatch")},
+        {"other name", vltest::TestCA::OtherName, SOSSLSocket::SSLv23, QStringLiteral("localhost"),
+         QStringLiteral("hostname mismatch")},
+        // Forms of an address that only some parsers take as one: the
+        // certificate is checked against them as a name, never not at all.
+        {"other name reached as 127.1", vltest::TestCA::OtherName, SOSSLSocket::SSLv23,
+         QStringLiteral("127.1"), QStringLiteral("hostname mismatch")},
+        {"other name reached as 2130706433", vltest::TestCA::OtherName, SOSSLSocket::SSLv23,
+         QStringLiteral("2130706433"), QStringLiteral("hostname mismatch")},
+        {"untrusted",
+         vltest::TestCA::Untrusted,
+         SOSSLSocket::SSLv23,
+         {},
+         QStringLiteral("self-signed certificate")},
+    }),
+    vltest::RowName());
 
 // ---------------------------------------------------------------- time-outs
 
