@@ -237,6 +237,24 @@ TEST(HTTPPeerCookies, AnEmptyJarSendsNoCookieLine) {
     EXPECT_TRUE(received(peer, "Cookie").isEmpty());
 }
 
+TEST(HTTPPeerCookies, ALoneCRCookieStopsNoLaterRequest) {
+    vltest::ScriptedPeer peer;
+    ASSERT_TRUE(startPeer(peer, "http_cookie_lone_cr"));
+    SOCookieJar jar;
+    for (const char *path : {"/first", "/second"}) {
+        SCOPED_TRACE(path);
+        const HTTPResult r = fetch(jar, [&](SOHTTP &h) {
+            h.requestPage(s("http"), peer.host(), peer.serverPort(), s(path), {}, false);
+        });
+        EXPECT_EQ(r.errors, 0) << r.error.toStdString();
+        EXPECT_EQ(r.pages, 1);
+    }
+    EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+    EXPECT_EQ(received(peer, "Cookie"), s("Cookie: good=2"));
+    for (const QByteArray &line : peer.received())
+        EXPECT_FALSE(line.contains("Evil")) << line.toStdString();
+}
+
 // Refused before any connection is tried.
 TEST(HTTPUrls, BadUrlsFailToParse) {
     const QString bad[] = {
