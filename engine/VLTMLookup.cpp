@@ -5,6 +5,7 @@
 #include "VLTM.h"
 
 #include "data/data_email.h"
+#include "data/vl_peer_text.h"
 #include "proto/SOHTTP.h"
 
 #include <cstdio>
@@ -70,7 +71,8 @@ void VLTMLookup::slotPage(const SODataArray &page, const QString &location) {
 void VLTMLookup::slotError() {
     if (m_http) {
         std::fprintf(stderr, "VLTMLookup::slotError: %s %s: %s\n", m_report ? "upload" : "check",
-                     m_messageId.toUtf8().constData(), m_http->error().toUtf8().constData());
+                     VLPeerText::trace(m_messageId).constData(),
+                     VLPeerText::trace(m_http->error()).constData());
         // A refused or broken authorisation must not be offered again.
         m_owner->setAuthText(QString());
     }

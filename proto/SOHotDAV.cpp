@@ -2,6 +2,8 @@
 
 #include "SOHTTP.h"
 
+#include "data/vl_peer_text.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -295,7 +297,7 @@ void SOHotDAV::gotInbox(const SODataArray &page) {
         const QString &href = hrefs.at(i);
         m_addresses.append(href);
         appendMessage(href, sizes.at(i));
-        std::fprintf(stderr, "SOHotDAV::gotInbox: href=[%s]\n", href.toLocal8Bit().constData());
+        std::fprintf(stderr, "SOHotDAV::gotInbox: href=[%s]\n", VLPeerText::trace(href).constData());
     }
     m_state = Idle;
     QPointer<SOHotDAV> self(this);
@@ -352,7 +354,7 @@ void SOHotDAV::gotMove(const SODataArray &page) {
     if (m_moveStatus == QLatin1String("207")) {
         const QString failed = failedStatus(page);
         if (!failed.isNull()) {
-            setError(QStringLiteral("Move to trash failed: %1").arg(failed), true);
+            setError(QStringLiteral("Move to trash failed: %1").arg(serverText(failed.toUtf8())), true);
             return;
         }
     }

@@ -13,7 +13,7 @@ STATEDIR/mode.json switches behaviour (all optional):
   "tags":    "lower" | "caps" | "missing"           (the inbox tags of the gateway page)
   "listing": "D" | "other" | "default" | "nohref" | "none" | "bad"
   "login":   "ok" | "invalid" (401 Invalid Login) | "unavailable" (503)
-  "move":    "ok" | "fail207"
+  "move":    "ok" | "fail207" | "fail207long" (a 403 whose reason runs on for 300 more characters)
   "get_delay": seconds before a message is sent
 Each request is appended to STATEDIR/requests.log as "METHOD PATH DESTINATION".
 """
@@ -150,9 +150,10 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(STATE, "mail", name), "rb") as f:
                 return self.reply(200, "OK", f.read(), [("Content-Type", "message/rfc822")])
         if self.command == "MOVE":
-            if m.get("move") == "fail207":
+            if m.get("move") in ("fail207", "fail207long"):
+                reason = "Forbidden" + (" " + "x" * 300 if m.get("move") == "fail207long" else "")
                 page = ('<?xml version="1.0"?>\n<D:multistatus xmlns:D="DAV:"><D:response><D:href>%s</D:href>'
-                        "<D:status>HTTP/1.1 403 Forbidden</D:status></D:response></D:multistatus>" % self.path)
+                        "<D:status>HTTP/1.1 403 %s</D:status></D:response></D:multistatus>" % (self.path, reason))
                 return self.reply(207, "Multi-Status", page, xml)
             return self.reply(201, "Created", "")
         return self.reply(404, "Not Found", "")

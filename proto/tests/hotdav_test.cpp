@@ -137,13 +137,26 @@ TEST_F(HotDAV, DeleteMovesToTheTrash) {
                   .arg(gateway().address()));
 }
 
+// The status is the server's text: cleaned and cut as any other.
 TEST_F(HotDAV, AFailedMultistatusMoveIsAnError) {
-    gateway().setSwitch(s("move"), s("fail207"));
-    auto c = client();
-    MailSession session(c.get(), MailSession::Delete, {inbox() + s("MSG0001.eml")});
-    ASSERT_TRUE(session.run());
-    EXPECT_EQ(session.events, (QStringList{s("loggedIn"), s("list 3"),
-                                           s("error: Move to trash failed: HTTP/1.1 403 Forbidden")}));
+    const QString cut =
+        s("HTTP/1.1 403 Forbidden ") + QString(SOSSLSocket::kMaxServerText - 23, QLatin1Char('x'));
+    const struct {
+        const char *move;
+        QString status;
+    } rows[] = {
+        {"fail207", s("HTTP/1.1 403 Forbidden")},
+        {"fail207long", cut + QChar(0x2026)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.move);
+        gateway().setSwitch(s("move"), s(row.move));
+        auto c = client();
+        MailSession session(c.get(), MailSession::Delete, {inbox() + s("MSG0001.eml")});
+        ASSERT_TRUE(session.run());
+        EXPECT_EQ(session.events,
+                  (QStringList{s("loggedIn"), s("list 3"), s("error: Move to trash failed: ") + row.status}));
+    }
 }
 
 TEST_F(HotDAV, RefusalsOfTheGatewayAreErrors) {
