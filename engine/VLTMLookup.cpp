@@ -10,6 +10,12 @@
 
 #include <cstdio>
 
+namespace {
+
+constexpr qsizetype kMaxAnswer = 1024 * 1024;
+
+} // namespace
+
 VLTMLookup::VLTMLookup(VLTM *owner, SOCookieJar &cookies)
     : QObject(owner), m_owner(owner), m_cookies(&cookies) {}
 
@@ -32,6 +38,8 @@ bool VLTMLookup::startRequest(const DataEmailMessage &msg, const QString &user, 
     m_http->setUserAndPwd(user, password);
     m_http->setMethod(QStringLiteral("POST"));
     m_http->setAccept(QStringLiteral("text/html, */*"));
+    // An answer is a short SOAP envelope; one past this is no answer and is never read whole.
+    m_http->setMaxPage(kMaxAnswer);
     m_messageId = msg.unique();
     m_report = report;
     if (report) {
