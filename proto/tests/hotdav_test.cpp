@@ -8,10 +8,12 @@
 
 #include "HotmailGateway.h"
 #include "LoopWatch.h"
+#include "StderrCapture.h"
 #include "TestNames.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -328,6 +330,30 @@ TEST_F(HotDAV, ClosingDuringAFetchEndsEverything) {
     EXPECT_EQ(session.events, (QStringList{s("loggedIn"), s("list 3"), s("closed")}));
     EXPECT_EQ(session.endings.size(), 1);
     EXPECT_TRUE(session.messages.isEmpty());
+}
+
+// A close while a long listing is still being read drops the rest of it: nothing more comes.
+TEST_F(HotDAV, ClosingWhileAListingIsReadEndsEverything) {
+    gateway().setSwitch(s("listing_bulk"), s("20"));
+    auto c = client();
+    MailSession session(c.get(), MailSession::LoginOnly);
+    QObject::connect(c.get(), &MailSocket::sigLoggedIn, c.get(), [&] { c->getMessageList(true); });
+    vltest::StderrCapture trace;
+    // Once the first addresses are listed, the owner gives up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, c.get(), [&] {
+        if (trace.text().contains("SOHotDAV::gotInbox: href=")) {
+            poll.stop();
+            c->closeSocket(false);
+        }
+    });
+    poll.start(1);
+    ASSERT_TRUE(session.run());
+    EXPECT_FALSE(vltest::waitUntil([&] { return session.events.size() > 2; }, 500));
+    trace.stop();
+    EXPECT_EQ(session.events, (QStringList{s("loggedIn"), s("closed")}));
+    EXPECT_GT(c->messageCount(), 0);
+    EXPECT_LT(c->messageCount(), 20000);
 }
 
 TEST(HotDAVReaders, InboxTagsAnyCaseAndTheXmlReaders) {
