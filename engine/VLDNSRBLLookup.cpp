@@ -4,6 +4,7 @@
 #include "VLDNSRBL.h"
 
 #include "data/data_email.h"
+#include "data/vl_peer_text.h"
 
 #include <QDnsLookup>
 
@@ -22,7 +23,7 @@ bool isListing(const QHostAddress &address) {
 }
 
 QByteArray printable(const QString &text) {
-    return text.toUtf8();
+    return VLPeerText::trace(text);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "data/store_list_filters.h"
 #include "data/store_list_matches.h"
 #include "data/store_tools.h"
+#include "data/vl_peer_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -161,7 +162,7 @@ void VLScanner::judge(const DataEmailMessage &msg, DataEmailStatus &status) {
 
     if (!msg.VLMessageID.isEmpty()) {
         std::fprintf(stderr, "VLScanner::scan: got X-VLMessage-ID [%s]\n",
-                     msg.VLMessageID.toUtf8().constData());
+                     VLPeerText::trace(msg.VLMessageID).constData());
         if (msg.VLMessageID == StoreAccountList::accounts()->VLMessageID) {
             std::fprintf(stderr, "VLScanner::scan:: ..... has been saved\n");
             status.status = tr(Verdict::Restored);

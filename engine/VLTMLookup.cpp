@@ -5,9 +5,16 @@
 #include "VLTM.h"
 
 #include "data/data_email.h"
+#include "data/vl_peer_text.h"
 #include "proto/SOHTTP.h"
 
 #include <cstdio>
+
+namespace {
+
+constexpr qsizetype kMaxAnswer = 1024 * 1024;
+
+} // namespace
 
 VLTMLookup::VLTMLookup(VLTM *owner, SOCookieJar &cookies)
     : QObject(owner), m_owner(owner), m_cookies(&cookies) {}
@@ -31,6 +38,8 @@ bool VLTMLookup::startRequest(const DataEmailMessage &msg, const QString &user, 
     m_http->setUserAndPwd(user, password);
     m_http->setMethod(QStringLiteral("POST"));
     m_http->setAccept(QStringLiteral("text/html, */*"));
+    // An answer is a short SOAP envelope; one past this is no answer and is never read whole.
+    m_http->setMaxPage(kMaxAnswer);
     m_messageId = msg.unique();
     m_report = report;
     if (report) {
@@ -70,7 +79,8 @@ void VLTMLookup::slotPage(const SODataArray &page, const QString &location) {
 void VLTMLookup::slotError() {
     if (m_http) {
         std::fprintf(stderr, "VLTMLookup::slotError: %s %s: %s\n", m_report ? "upload" : "check",
-                     m_messageId.toUtf8().constData(), m_http->error().toUtf8().constData());
+                     VLPeerText::trace(m_messageId).constData(),
+                     VLPeerText::trace(m_http->error()).constData());
         // A refused or broken authorisation must not be offered again.
         m_owner->setAuthText(QString());
     }

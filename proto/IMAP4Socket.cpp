@@ -2,6 +2,8 @@
 
 #include "sasl_p.h"
 
+#include "data/vl_peer_text.h"
+
 #include <QHash>
 #include <QMetaEnum>
 #include <QPointer>
@@ -544,7 +546,8 @@ void IMAP4Socket::handleResponse(const IMAP4Response &r) {
         break;
     }
     std::fprintf(stderr, "IMAP4Socket::readyRead: state %d (%s): [%s]\n", int(m_state),
-                 QMetaEnum::fromType<State>().valueToKey(int(m_state)), r.line.left(200).constData());
+                 QMetaEnum::fromType<State>().valueToKey(int(m_state)),
+                 VLPeerText::trace(r.line.left(200)).constData());
     setError(QStringLiteral("Internal IMAP4 error: unknown state: %1").arg(int(m_state)), true);
 }
 

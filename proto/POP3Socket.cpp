@@ -2,6 +2,8 @@
 
 #include "hmac_md5.h"
 
+#include "data/vl_peer_text.h"
+
 #include <QHash>
 #include <QMetaEnum>
 #include <QPointer>
@@ -306,7 +308,8 @@ void POP3Socket::handleLine(const QByteArray &line) {
         if (!positive(line)) {
             // The sizes only fill the Size column: a server that will not list them still
             // has its messages fetched.
-            std::fprintf(stderr, "POP3Socket::readyRead: LIST refused: [%s]\n", line.left(200).constData());
+            std::fprintf(stderr, "POP3Socket::readyRead: LIST refused: [%s]\n",
+                         VLPeerText::trace(line.left(200)).constData());
             finishListing();
             return;
         }
@@ -318,7 +321,8 @@ void POP3Socket::handleLine(const QByteArray &line) {
         return;
     default:
         std::fprintf(stderr, "POP3Socket::readyRead: state %d (%s): [%s]\n", int(m_state),
-                     QMetaEnum::fromType<State>().valueToKey(int(m_state)), line.left(200).constData());
+                     QMetaEnum::fromType<State>().valueToKey(int(m_state)),
+                     VLPeerText::trace(line.left(200)).constData());
         setError(QStringLiteral("Internal POP3 error: unknown state: %1").arg(int(m_state)), true);
     }
 }

@@ -1,5 +1,7 @@
 #include "SOCookieJar.h"
 
+#include <cstdio>
+
 SOCookie::SOCookie(const QString &text) : domain(QLatin1String("")), path(QLatin1String("")) {
     // The first pair runs up to the first ";"; its value may be empty and may hold "=".
     const qsizetype semi = text.indexOf(QLatin1Char(';'));
@@ -47,12 +49,61 @@ bool SOCookie::matches(const QString &host, const QString &requestPath) const {
     return path.isEmpty() || requestPath.startsWith(path, Qt::CaseInsensitive);
 }
 
+namespace {
+
+// Cookies of one domain, whatever its case and leading dot.
+QString domainKey(const QString &domain) {
+    return (domain.startsWith(QLatin1Char('.')) ? domain.mid(1) : domain).toLower();
+}
+
+} // namespace
+
 void SOCookieJar::addCookie(const QString &text) {
+    // Such a cookie would go out in the Cookie line of every later request, and a request
+    // holding a line break is refused whole: one bad cookie would stop every request.
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0))) {
+        std::fprintf(stderr, "SOCookieJar::addCookie: refused a cookie holding CR, LF or NUL\n");
+        return;
+    }
+    if (text.size() > kMaxCookieText) {
+        std::fprintf(stderr, "SOCookieJar::addCookie: refused a cookie of %lld characters\n",
+                     static_cast<long long>(text.size()));
+        return;
+    }
     SOCookie cookie(text);
     // A value without a name would go out as a bare "=value": nothing a server could have meant.
     if (cookie.name.isEmpty())
         return;
+    drop(cookie.name);
+    const QString key = domainKey(cookie.domain);
+    if (m_byDomain.value(key).size() >= kMaxPerDomain)
+        drop(QString(m_byDomain.value(key).first()));
+    if (size() >= kMaxCookies)
+        drop(QString(m_byAge.begin()->second));
+    const quint64 at = m_next++;
     insert(cookie.name, cookie);
+    m_setAt.insert(cookie.name, at);
+    m_byAge.emplace(at, cookie.name);
+    m_byDomain[key].append(cookie.name);
+}
+
+void SOCookieJar::drop(const QString &name) {
+    const auto cookie = constFind(name);
+    if (cookie == cend())
+        return;
+    const QString key = domainKey(cookie->domain);
+    const auto names = m_byDomain.find(key);
+    if (names != m_byDomain.end()) {
+        names->removeOne(name);
+        if (names->isEmpty())
+            m_byDomain.erase(names);
+    }
+    const auto at = m_setAt.constFind(name);
+    if (at != m_setAt.cend()) {
+        m_byAge.erase(*at);
+        m_setAt.erase(at);
+    }
+    remove(name);
 }
 
 QStringList SOCookieJar::cookiesFor(const QString &host, const QString &path) const {

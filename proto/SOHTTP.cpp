@@ -24,6 +24,12 @@ bool holdsLineBreak(const QString &text) {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
+// A URL often comes from a server (a Location, an address on a page): in an error it is
+// cleaned and cut as any server's text.
+QString badUrl(const QString &url) {
+    return QStringLiteral("Failed to parse URL: %1").arg(SOSSLSocket::serverText(url.toUtf8()));
+}
+
 bool isRedirect(int code) {
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
@@ -126,7 +132,7 @@ void SOHTTP::requestPage(const QString &url, const QString &body, bool reportRed
     QString scheme, host, path;
     int port = 0;
     if (!parseUrl(url, scheme, host, port, path)) {
-        setError(QStringLiteral("Failed to parse URL: %1").arg(url), true);
+        setError(badUrl(url), true);
         return;
     }
     requestPage(scheme, host, port, path, body, reportRedirects);
@@ -142,7 +148,7 @@ void SOHTTP::requestPage(const QString &scheme, const QString &host, int port, c
         port = type != NoSSL ? 443 : 80;
     // Nothing that could end a line may reach the request line or the Host header.
     if (host.isEmpty() || holdsLineBreak(host) || holdsLineBreak(path) || port < 1 || port > 65535) {
-        setError(QStringLiteral("Failed to parse URL: %1").arg(currentUrl(scheme, host, port, path)), true);
+        setError(badUrl(currentUrl(scheme, host, port, path)), true);
         return;
     }
     m_port = port;
@@ -157,7 +163,7 @@ void SOHTTP::requestPage(const QString &scheme, const QString &host, int port, c
     const QString method = !m_method.isEmpty() ? m_method
                            : body.isEmpty()    ? QStringLiteral("GET")
                                                : QStringLiteral("POST");
-    m_response.reset(method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0);
+    m_response.reset(method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0, m_maxPage);
     setTimeout(kConnectWait, kTimeoutText);
     connectToHost(type, host, quint16(port));
 }
@@ -366,7 +372,7 @@ void SOHTTP::completeResponse() {
         QString scheme, host, path;
         int port = 0;
         if (!resolveLocation(location, scheme, host, port, path)) {
-            setError(QStringLiteral("Failed to parse URL: %1").arg(location), true);
+            setError(badUrl(location), true);
             return;
         }
         if (m_reportRedirects) {

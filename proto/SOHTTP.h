@@ -34,6 +34,9 @@ public:
     void setSOAP(const QString &action) { m_soapAction = action; }
     void setAuthText(const QString &line) { m_authText = line; }
     void setHeaders(const QStringList &lines) { m_extraHeaders += lines; }
+    // The longest page this caller takes, at most SOHTTPResponse::kMaxPage; a longer one ends
+    // the request with an error as soon as that is certain, and pageTooLarge() says so.
+    void setMaxPage(qsizetype bytes) { m_maxPage = bytes; }
 
     // The line set with setAuthText or, once a challenge has been answered, the Digest line
     // that answered it; cleared by the next challenge.
@@ -41,6 +44,7 @@ public:
     [[nodiscard]] QString errorCode() const { return m_response.statusCode(); }
     [[nodiscard]] QString errorText() const { return m_response.statusText(); }
     [[nodiscard]] QString server() const { return m_server; }
+    [[nodiscard]] bool pageTooLarge() const { return m_response.tooLarge(); }
 
     // One line of the request; false (and the request ended with an error) when it could not
     // be written whole.
@@ -96,6 +100,7 @@ private:
     int m_authAttempts = 0;
     QString m_challenge;
     bool m_cookiesTaken = false;
+    qsizetype m_maxPage = SOHTTPResponse::kMaxPage;
     SOHTTPResponse m_response;
     QString m_authText;
 };

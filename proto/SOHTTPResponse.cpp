@@ -9,7 +9,6 @@ namespace {
 const QString kClosed = QStringLiteral("Connection closed by host");
 const QString kNoResponse = QStringLiteral("HTTP error: no valid response from server");
 const QString kBadChunk = QStringLiteral("HTTP error: bad chunk in response");
-const QString kTooLarge = QStringLiteral("HTTP error: page larger than 64 MiB");
 const QString kHeaderTooLong = QStringLiteral("HTTP error: response header too long");
 const QString kBadLength = QStringLiteral("HTTP error: bad Content-Length");
 
@@ -18,9 +17,10 @@ constexpr qsizetype kMaxChunkLine = 4096;
 
 } // namespace
 
-void SOHTTPResponse::reset(bool noBody) {
+void SOHTTPResponse::reset(bool noBody, qsizetype maxPage) {
     *this = SOHTTPResponse();
     m_noBody = noBody;
+    m_maxPage = std::clamp<qsizetype>(maxPage, 0, kMaxPage);
 }
 
 SOHTTPResponse::Result SOHTTPResponse::fail(const QString &text) {
@@ -30,6 +30,14 @@ SOHTTPResponse::Result SOHTTPResponse::fail(const QString &text) {
     m_pending.clear();
     m_pos = 0;
     return m_result;
+}
+
+SOHTTPResponse::Result SOHTTPResponse::failTooLarge() {
+    m_tooLarge = true;
+    const qsizetype mib = 1024 * 1024;
+    return fail(m_maxPage % mib == 0
+                    ? QStringLiteral("HTTP error: page larger than %1 MiB").arg(m_maxPage / mib)
+                    : QStringLiteral("HTTP error: page larger than %1 bytes").arg(m_maxPage));
 }
 
 SOHTTPResponse::Result SOHTTPResponse::done() {
@@ -57,8 +65,8 @@ bool SOHTTPResponse::takeLine(QByteArray &line) {
 }
 
 void SOHTTPResponse::appendBody(const char *data, qsizetype size) {
-    if (m_body.size() + size > kMaxPage) {
-        fail(kTooLarge);
+    if (m_body.size() + size > m_maxPage) {
+        failTooLarge();
         return;
     }
     m_body.QByteArray::append(data, size);
@@ -107,8 +115,8 @@ void SOHTTPResponse::headerLine(const QByteArray &raw) {
             fail(kBadLength);
             return;
         }
-        if (length > kMaxPage) {
-            fail(kTooLarge);
+        if (length > m_maxPage) {
+            failTooLarge();
             return;
         }
         m_contentLength = length;
@@ -206,8 +214,8 @@ SOHTTPResponse::Result SOHTTPResponse::feed(const char *data, qsizetype size) {
             const qint64 chunkSize = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
             if (!ok || chunkSize < 0 || digits.startsWith('-') || digits.startsWith('+'))
                 return fail(kBadChunk);
-            if (chunkSize > kMaxPage)
-                return fail(kTooLarge);
+            if (chunkSize > m_maxPage)
+                return failTooLarge();
             if (chunkSize == 0) {
                 m_phase = Trailers;
             } else {

@@ -13,12 +13,14 @@ class SOHTTPResponse {
 public:
     enum Result { NeedMore, Complete, Failed };
 
-    // A page, and a header block, are held in memory only up to these sizes.
+    // A page, and a header block, are held in memory only up to these sizes; a caller may
+    // bound its page tighter.
     static constexpr qsizetype kMaxPage = 64 * 1024 * 1024;
     static constexpr qsizetype kMaxHeader = 256 * 1024;
 
     // Forgets the last response. Without a body: the answer to HEAD, whatever its headers.
-    void reset(bool noBody = false);
+    // A body longer than maxPage (at most kMaxPage) fails the response.
+    void reset(bool noBody = false, qsizetype maxPage = kMaxPage);
     // Takes the next bytes received; Complete and Failed are final.
     Result feed(const char *data, qsizetype size);
     // The peer has closed the connection.
@@ -26,6 +28,8 @@ public:
 
     [[nodiscard]] Result result() const { return m_result; }
     [[nodiscard]] QString error() const { return m_error; }
+    // The response failed for a body longer than its bound.
+    [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
     [[nodiscard]] bool headersComplete() const { return m_headersComplete; }
     // Digits of the final status line (null until one was read) and its reason phrase.
     [[nodiscard]] QString statusCode() const { return m_statusCode; }
@@ -51,6 +55,7 @@ private:
     // Up to the bytes still owed (m_left) from the pending ones; false when none is pending.
     bool takeCounted();
     Result fail(const QString &text);
+    Result failTooLarge();
     Result done();
 
     Phase m_phase = StatusLine;
@@ -60,6 +65,8 @@ private:
     qsizetype m_scanned = 0;
     qsizetype m_headerBytes = 0;
     bool m_noBody = false;
+    qsizetype m_maxPage = kMaxPage;
+    bool m_tooLarge = false;
     bool m_interim = false;
     bool m_headersComplete = false;
     QString m_statusCode;

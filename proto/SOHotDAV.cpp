@@ -1,17 +1,13 @@
 #include "SOHotDAV.h"
 
 #include "SOHTTP.h"
+#include "SOHotDAVPages_p.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QXmlStreamReader>
+#include "data/vl_peer_text.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -19,56 +15,13 @@ const QString kAgent = QStringLiteral("Outlook-Express/5.5 (MSIE 5.01; Windows N
 
 enum State { Constructed = 0, LoggingIn = 1, Listing = 2, Idle = 3, Fetching = 4, Moving = 5 };
 
-// A getcontentlength value: digits alone (blanks around them allowed), at most 18; else -1.
-qint64 contentLength(const QString &text) {
-    const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 18)
-        return -1;
-    qint64 n = 0;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
+// Work on a page between two turns of the event loop, in milliseconds.
+constexpr int kSliceMs = 10;
 
 } // namespace
 
 void dumpPage(const QString &text, const char *tag) {
-    QString name = QString::fromLatin1(tag);
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QByteArray path = QFile::encodeName(QStringLiteral("/tmp/hotdav.") + name);
-    // Only an earlier dump of our own is replaced; whatever else holds the name stays as it is.
-    struct stat st {};
-    if (::lstat(path.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-            std::fprintf(stderr, "dumpPage: %s is not our own file, nothing written\n", path.constData());
-            return;
-        }
-        if (::unlink(path.constData()) != 0) {
-            std::fprintf(stderr, "dumpPage: cannot replace %s: %s\n", path.constData(), std::strerror(errno));
-            return;
-        }
-    }
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "dumpPage: cannot create %s: %s\n", path.constData(), std::strerror(errno));
-        return;
-    }
-    const QByteArray bytes = text.toLatin1();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            std::fprintf(stderr, "dumpPage: writing %s: %s\n", path.constData(), std::strerror(errno));
-            break;
-        }
-        done += n;
-    }
-    ::close(fd);
+    DAVPageDump(text.toLatin1(), tag).writeOn(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 SOHotDAV::SOHotDAV(QObject *parent) : MailSocket(parent) {}
@@ -117,7 +70,7 @@ void SOHotDAV::retrieveMessage(const QString &address) {
         return;
     }
     m_state = Fetching;
-    getPage(address, false, QString());
+    getPage(address, false, QString(), {}, kMaxWholeText);
 }
 
 void SOHotDAV::deleteMessage(const QString &address) {
@@ -133,8 +86,10 @@ void SOHotDAV::deleteMessage(const QString &address) {
 }
 
 void SOHotDAV::closeSocket(bool) {
-    // A request still under way is cut off: nothing it might still say reaches the owner.
+    // A request still under way is cut off, and a page still being read is dropped: nothing
+    // either might still say reaches the owner.
     dropRequest();
+    dropSlices();
     closeAndSignal();
 }
 
@@ -150,9 +105,10 @@ void SOHotDAV::dropRequest() {
 }
 
 void SOHotDAV::getPage(const QString &url, bool reportRedirects, const QString &method,
-                       const QStringList &headers) {
+                       const QStringList &headers, qsizetype maxPage) {
     auto *request = new SOHTTP(m_jar, this);
     m_request = request;
+    request->setMaxPage(maxPage);
     request->setMethod(method);
     request->setHeaders(headers);
     request->setUserAndPwd(m_user, m_password);
@@ -169,6 +125,12 @@ void SOHotDAV::getPage(const QString &url, bool reportRedirects, const QString &
 void SOHotDAV::slotError() {
     if (!m_request || ended())
         return;
+    // A page past its bound (a message past what a message may hold) is too much data, as
+    // from any mail server.
+    if (m_request->pageTooLarge()) {
+        tooMuchData();
+        return;
+    }
     const QString code = m_request->errorCode();
     const QString status = m_request->errorText().toLower();
     if (code == QLatin1String("503") && status.startsWith(QLatin1String("service unavailable")))
@@ -204,110 +166,118 @@ void SOHotDAV::slotPage(const SODataArray &page, const QString &) {
     }
 }
 
-QString SOHotDAV::inboxAddress(const QString &page) {
-    const qsizetype open = page.indexOf(QLatin1String("<hm:inbox>"), 0, Qt::CaseInsensitive);
-    if (open < 0)
-        return {};
-    const qsizetype start = open + 10;
-    const qsizetype close = page.indexOf(QLatin1String("</hm:inbox>"), start, Qt::CaseInsensitive);
-    if (close < 0)
-        return {};
-    return page.mid(start, close - start);
-}
-
-void SOHotDAV::gotGateway(const SODataArray &page) {
-    const QString text = QString::fromLatin1(page);
-    const QString inbox = inboxAddress(text);
-    if (inbox.isNull()) {
-        dumpPage(text, "oe");
-        setError(QStringLiteral("OEPage: inbox location error"), true);
-        return;
-    }
-    m_inbox = inbox.trimmed();
-    m_state = Idle;
-    Q_EMIT sigLoggedIn();
+QString SOHotDAV::inboxAddress(const QByteArray &page) {
+    DAVInboxFinder finder(page);
+    finder.readOn(QDeadlineTimer(QDeadlineTimer::Forever));
+    return finder.address();
 }
 
 bool SOHotDAV::readListing(const QByteArray &page, QStringList &hrefs, QList<qint64> *sizes) {
-    QXmlStreamReader xml(page);
-    xml.setNamespaceProcessing(true);
-    QStringList found;
-    QList<qint64> foundSizes;
-    int depth = 0; // of the response being read, 0 outside one
-    bool inResponse = false;
-    QString href;
-    bool hrefSeen = false;
-    qint64 size = -1;
-    bool sizeSeen = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (inResponse) {
-                ++depth;
-                if (!hrefSeen && xml.name() == QLatin1String("href")) {
-                    hrefSeen = true;
-                    href = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-                    --depth;
-                } else if (!sizeSeen && xml.name() == QLatin1String("getcontentlength")) {
-                    sizeSeen = true;
-                    size = contentLength(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-                    --depth;
-                }
-            } else if (xml.name() == QLatin1String("response")) {
-                inResponse = true;
-                depth = 0;
-                href.clear();
-                hrefSeen = false;
-                size = -1;
-                sizeSeen = false;
-            }
-        } else if (xml.isEndElement() && inResponse) {
-            if (depth == 0) {
-                found.append(href);
-                foundSizes.append(size);
-                inResponse = false;
-            } else {
-                --depth;
-            }
-        }
-    }
-    if (xml.hasError())
+    DAVListingReader reader(page);
+    reader.readOn(QDeadlineTimer(QDeadlineTimer::Forever));
+    if (reader.failed())
         return false;
-    hrefs = found;
+    hrefs.clear();
     if (sizes)
-        *sizes = foundSizes;
+        sizes->clear();
+    for (const DAVListingReader::Entry &e : reader.takeEntries()) {
+        hrefs.append(e.href);
+        if (sizes)
+            sizes->append(e.size);
+    }
     return true;
 }
 
+QString SOHotDAV::failedStatus(const QByteArray &page) {
+    DAVStatusReader reader(page);
+    reader.readOn(QDeadlineTimer(QDeadlineTimer::Forever));
+    return reader.failedStatus();
+}
+
+void SOHotDAV::readInSlices(std::function<bool(const QDeadlineTimer &)> step, std::function<void()> then) {
+    m_step = std::move(step);
+    m_then = std::move(then);
+    slice();
+}
+
+void SOHotDAV::slice() {
+    if (!m_step || ended())
+        return;
+    if (!m_step(QDeadlineTimer(kSliceMs))) {
+        QMetaObject::invokeMethod(this, &SOHotDAV::slice, Qt::QueuedConnection);
+        return;
+    }
+    m_step = nullptr;
+    const std::function<void()> then = std::exchange(m_then, nullptr);
+    then();
+}
+
+void SOHotDAV::dropSlices() {
+    m_step = nullptr;
+    m_then = nullptr;
+}
+
+void SOHotDAV::dumpAndFail(const QByteArray &page, const char *tag, const QString &error) {
+    auto dump = std::make_shared<DAVPageDump>(page, tag);
+    readInSlices([dump](const QDeadlineTimer &deadline) { return dump->writeOn(deadline); },
+                 [this, error] { setError(error, true); });
+}
+
+void SOHotDAV::gotGateway(const SODataArray &page) {
+    auto finder = std::make_shared<DAVInboxFinder>(page);
+    readInSlices([finder](const QDeadlineTimer &deadline) { return finder->readOn(deadline); },
+                 [this, finder, page] {
+                     const QString inbox = finder->address();
+                     if (inbox.isNull()) {
+                         dumpAndFail(page, "oe", QStringLiteral("OEPage: inbox location error"));
+                         return;
+                     }
+                     m_inbox = inbox.trimmed();
+                     m_state = Idle;
+                     Q_EMIT sigLoggedIn();
+                 });
+}
+
 void SOHotDAV::gotInbox(const SODataArray &page) {
-    QStringList hrefs;
-    QList<qint64> sizes;
-    if (!readListing(page, hrefs, &sizes)) {
-        dumpPage(QString::fromLatin1(page), "inb");
-        setError(QStringLiteral("Inbox: DOM parser failed"), true);
-        return;
-    }
-    if (hrefs.size() > kMaxListed) {
-        tooMuchData();
-        return;
-    }
-    for (qsizetype i = 0; i < hrefs.size(); ++i) {
-        const QString &href = hrefs.at(i);
-        m_addresses.append(href);
-        appendMessage(href, sizes.at(i));
-        std::fprintf(stderr, "SOHotDAV::gotInbox: href=[%s]\n", href.toLocal8Bit().constData());
-    }
-    m_state = Idle;
-    QPointer<SOHotDAV> self(this);
-    Q_EMIT sigMessageList();
-    if (!self || ended() || !m_fetch || m_state != Idle)
-        return;
-    if (m_addresses.isEmpty()) {
-        Q_EMIT sigMessageData();
-        return;
-    }
-    m_fetchIndex = 0;
-    retrieveMessage(m_addresses.first());
+    auto reader = std::make_shared<DAVListingReader>(page);
+    // Each address is listed as soon as it is read, a piece of the page at a time (listing
+    // costs more than reading), and a listing past the bound stops there.
+    const auto step = [this, reader](const QDeadlineTimer &deadline) {
+        bool done = false;
+        do {
+            done = reader->readOn(QDeadlineTimer(0));
+            for (const DAVListingReader::Entry &e : reader->takeEntries()) {
+                m_addresses.append(e.href);
+                if (m_addresses.size() > kMaxListed)
+                    return true;
+                appendMessage(e.href, e.size);
+                std::fprintf(stderr, "SOHotDAV::gotInbox: href=[%s]\n",
+                             VLPeerText::trace(e.href).constData());
+            }
+        } while (!done && !deadline.hasExpired());
+        return done;
+    };
+    readInSlices(step, [this, reader, page] {
+        if (m_addresses.size() > kMaxListed) {
+            tooMuchData();
+            return;
+        }
+        if (reader->failed()) {
+            dumpAndFail(page, "inb", QStringLiteral("Inbox: DOM parser failed"));
+            return;
+        }
+        m_state = Idle;
+        QPointer<SOHotDAV> self(this);
+        Q_EMIT sigMessageList();
+        if (!self || ended() || !m_fetch || m_state != Idle)
+            return;
+        if (m_addresses.isEmpty()) {
+            Q_EMIT sigMessageData();
+            return;
+        }
+        m_fetchIndex = 0;
+        retrieveMessage(m_addresses.first());
+    });
 }
 
 void SOHotDAV::gotMessage(const SODataArray &page) {
@@ -327,35 +297,25 @@ void SOHotDAV::gotMessage(const SODataArray &page) {
         Q_EMIT sigMessageData();
 }
 
-QString SOHotDAV::failedStatus(const QByteArray &page) {
-    QXmlStreamReader xml(page);
-    xml.setNamespaceProcessing(true);
-    static const QRegularExpression code(QStringLiteral("^HTTP/[0-9.]+ +([0-9]+)"));
-    QString failed;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("status")) {
-            const QString status = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            const QRegularExpressionMatch m = code.match(status);
-            const int value = m.hasMatch() ? m.captured(1).toInt() : 0;
-            if (failed.isNull() && (value < 200 || value > 399))
-                failed = status.left(1000);
-        }
-    }
-    if (xml.hasError())
-        return QStringLiteral("unreadable answer");
-    return failed;
-}
-
 void SOHotDAV::gotMove(const SODataArray &page) {
+    const auto moved = [this] {
+        m_state = Idle;
+        Q_EMIT sigDeleted(m_deleting);
+    };
     // A multistatus answer says per resource whether the move happened.
-    if (m_moveStatus == QLatin1String("207")) {
-        const QString failed = failedStatus(page);
-        if (!failed.isNull()) {
-            setError(QStringLiteral("Move to trash failed: %1").arg(failed), true);
-            return;
-        }
+    if (m_moveStatus != QLatin1String("207")) {
+        moved();
+        return;
     }
-    m_state = Idle;
-    Q_EMIT sigDeleted(m_deleting);
+    auto reader = std::make_shared<DAVStatusReader>(page);
+    readInSlices([reader](const QDeadlineTimer &deadline) { return reader->readOn(deadline); },
+                 [this, reader, moved] {
+                     const QString failed = reader->failedStatus();
+                     if (!failed.isNull()) {
+                         setError(QStringLiteral("Move to trash failed: %1").arg(serverText(failed.toUtf8())),
+                                  true);
+                         return;
+                     }
+                     moved();
+                 });
 }

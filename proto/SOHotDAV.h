@@ -7,11 +7,15 @@
 
 #include "MailSocket.h"
 #include "SOCookieJar.h"
+#include "SOHTTPResponse.h"
 
 #include "data/dataarray.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 class SOHTTP;
 
@@ -35,9 +39,9 @@ public:
 
     // "http://<gateway>/cgi-bin/hmdata" from the environment; empty when none is named.
     [[nodiscard]] static QString gatewayUrl();
-    // The text between the first "<hm:inbox>" and the next "</hm:inbox>" (any case); null
-    // when either tag is missing.
-    [[nodiscard]] static QString inboxAddress(const QString &page);
+    // The text between the first "<hm:inbox>" and the next "</hm:inbox>" (any case) of the
+    // page taken as Latin-1; null when either tag is missing.
+    [[nodiscard]] static QString inboxAddress(const QByteArray &page);
     // The href of every "response" element of a multistatus listing, in document order (empty
     // for a response without one), and with sizes the first "getcontentlength" of each (-1
     // when it has none or it is no number); false when the page is not well-formed XML.
@@ -58,13 +62,21 @@ protected:
 
 private:
     void getPage(const QString &url, bool reportRedirects, const QString &method,
-                 const QStringList &headers = {});
+                 const QStringList &headers = {}, qsizetype maxPage = SOHTTPResponse::kMaxPage);
     void gotGateway(const SODataArray &page);
     void gotInbox(const SODataArray &page);
     void gotMessage(const SODataArray &page);
     void gotMove(const SODataArray &page);
     // Lets the current request go; it is deleted once control is back in the event loop.
     void dropRequest();
+    // A page is read (or dumped) in slices of about 10 ms: step goes on until its deadline
+    // and says whether it is done, with a queued call between two slices so the window never
+    // waits on a long page; then runs once it is.
+    void readInSlices(std::function<bool(const QDeadlineTimer &)> step, std::function<void()> then);
+    void slice();
+    void dropSlices();
+    // Writes the page to its dump for diagnosis, then fails with the error.
+    void dumpAndFail(const QByteArray &page, const char *tag, const QString &error);
 
     int m_state = 0;
     QStringList m_addresses;
@@ -78,4 +90,6 @@ private:
     QString m_inbox;
     bool m_fetch = false;
     QString m_moveStatus; // status code of the MOVE's answer
+    std::function<bool(const QDeadlineTimer &)> m_step;
+    std::function<void()> m_then;
 };

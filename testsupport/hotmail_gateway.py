@@ -13,7 +13,12 @@ STATEDIR/mode.json switches behaviour (all optional):
   "tags":    "lower" | "caps" | "missing"           (the inbox tags of the gateway page)
   "listing": "D" | "other" | "default" | "nohref" | "none" | "bad"
   "login":   "ok" | "invalid" (401 Invalid Login) | "unavailable" (503)
-  "move":    "ok" | "fail207"
+  "move":    "ok" | "fail207" | "fail207long" (a 403 whose reason runs on for 300 more characters)
+             | "bulk207" (a multistatus answer of fine resources, "move_bulk" MiB of them)
+  "gateway_bulk", "listing_bulk", "move_bulk":
+             MiB of further fine resources, each with an address and a long display name,
+             before what the gateway page, the listing or a "bulk207" answer says (pages
+             near the client's bound)
   "get_delay": seconds before a message is sent
 Each request is appended to STATEDIR/requests.log as "METHOD PATH DESTINATION".
 """
@@ -53,7 +58,22 @@ def base():
     return "http://%s:%d" % (ADDRESS, PORT)
 
 
-def listing(kind):
+def bulk(m, page, prefix="D:"):
+    """As many MiB as m[page + "_bulk"] says of responses for fine resources."""
+    size = int(float(m.get(page + "_bulk", 0)) * 1024 * 1024)
+    entry = ("<{0}response><{0}href>%s/folders/bulk/%08d.eml</{0}href><{0}propstat><{0}prop>"
+             "<{0}displayname>" + "n" * 400 + "</{0}displayname></{0}prop>"
+             "<{0}status>HTTP/1.1 200 OK</{0}status></{0}propstat></{0}response>\n").format(prefix)
+    out, total, i = [], 0, 0
+    while total < size:
+        text = entry % (base(), i)
+        out.append(text)
+        total += len(text)
+        i += 1
+    return "".join(out)
+
+
+def listing(kind, m):
     names = messages()
     if kind == "bad":
         return "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>broken"
@@ -62,6 +82,7 @@ def listing(kind):
     prefix = {"other": "a:", "default": ""}.get(kind, "D:")
     ns = {"other": 'xmlns:a="DAV:"', "default": 'xmlns="DAV:"'}.get(kind, 'xmlns:D="DAV:"')
     out = ['<?xml version="1.0"?>\n<%smultistatus %s xmlns:hm="urn:schemas:httpmail:">' % (prefix, ns)]
+    out.append(bulk(m, "listing", prefix))
     for i, name in enumerate(names):
         href = "" if kind == "nohref" and i == 1 else "<%shref>%s/folders/ACTIVE/%s</%shref>" % (
             prefix, base(), name, prefix)
@@ -134,14 +155,14 @@ class Handler(BaseHTTPRequestHandler):
             inbox = base() + "/folders/ACTIVE/"
             entry = {"lower": "<hm:inbox>%s</hm:inbox>", "caps": "<HM:INBOX>%s</HM:INBOX>",
                      "missing": "<hm:outbox>%s</hm:outbox>"}[tags] % inbox
-            page = ('<?xml version="1.0"?>\n<D:multistatus xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:">'
+            page = ('<?xml version="1.0"?>\n<D:multistatus xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:">%s'
                     "<D:response><D:href>%s/cgi-bin/hmdata</D:href><D:propstat><D:prop>%s"
                     "<hm:sentitems>%s/folders/sentitems/</hm:sentitems></D:prop>"
                     "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>" %
-                    (base(), entry, base()))
+                    (bulk(m, "gateway"), base(), entry, base()))
             return self.reply(207, "Multi-Status", page, xml)
         if self.command == "PROPFIND" and path == "/folders/ACTIVE/":
-            return self.reply(207, "Multi-Status", listing(m.get("listing", "D")), xml)
+            return self.reply(207, "Multi-Status", listing(m.get("listing", "D"), m), xml)
         if self.command == "GET" and path.startswith("/folders/ACTIVE/"):
             name = path[len("/folders/ACTIVE/"):]
             if name not in messages():
@@ -150,9 +171,14 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(STATE, "mail", name), "rb") as f:
                 return self.reply(200, "OK", f.read(), [("Content-Type", "message/rfc822")])
         if self.command == "MOVE":
-            if m.get("move") == "fail207":
+            if m.get("move") in ("fail207", "fail207long"):
+                reason = "Forbidden" + (" " + "x" * 300 if m.get("move") == "fail207long" else "")
                 page = ('<?xml version="1.0"?>\n<D:multistatus xmlns:D="DAV:"><D:response><D:href>%s</D:href>'
-                        "<D:status>HTTP/1.1 403 Forbidden</D:status></D:response></D:multistatus>" % self.path)
+                        "<D:status>HTTP/1.1 403 %s</D:status></D:response></D:multistatus>" % (self.path, reason))
+                return self.reply(207, "Multi-Status", page, xml)
+            if m.get("move") == "bulk207":
+                page = ('<?xml version="1.0"?>\n<D:multistatus xmlns:D="DAV:">%s<D:response><D:href>%s</D:href>'
+                        "<D:status>HTTP/1.1 201 Created</D:status></D:response></D:multistatus>" % (bulk(m, "move"), self.path))
                 return self.reply(207, "Multi-Status", page, xml)
             return self.reply(201, "Created", "")
         return self.reply(404, "Not Found", "")

@@ -2,6 +2,7 @@
 
 #include "data/store_account_list.h"
 #include "data/store_options.h"
+#include "data/vl_peer_text.h"
 #include "proto/IMAP4Socket.h"
 #include "proto/POP3Socket.h"
 #include "proto/SOHotDAV.h"
@@ -369,7 +370,8 @@ void MailBox::slotWholeFailed(const QString &uid, const QString &reason) {
         return;
     const MailBoxRequest &head = m_queue.first();
     std::fprintf(stderr, "MailBox::slotWholeFailed: %s: %s: %s; it stays on the server\n",
-                 qPrintable(head.account.name()), qPrintable(uid), qPrintable(reason));
+                 qPrintable(head.account.name()), VLPeerText::trace(uid).constData(),
+                 VLPeerText::trace(reason).constData());
     notSaved(head.whole.unsaved ? head.whole.unsaved(uid) : reason);
 }
 

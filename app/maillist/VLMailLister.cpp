@@ -14,6 +14,7 @@
 #include "data/store_options.h"
 #include "data/store_tools.h"
 #include "data/time_units.h"
+#include "data/vl_peer_text.h"
 #include "engine/VLDNSRBL.h"
 #include "engine/VLScanner.h"
 #include "engine/VLTM.h"
@@ -36,7 +37,8 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     m_bar->setFixedWidth(220);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("progresstext"));
-    m_text->setTextFormat(Qt::PlainText);
+    // A progress text may quote a server (a sending failure).
+    VLPeerText::plain(m_text);
     m_text->setFrameShape(QFrame::StyledPanel);
     m_text->setFrameShadow(QFrame::Sunken);
     // A QProgressBar is no frame on Qt 6: the sunken panel is its style's own.
@@ -416,7 +418,7 @@ void VLMailLister::refill(VLScannerItem *item) {
 
 void VLMailLister::slotRBLMatched(const QString &name, const QString &answer, const QString &unique) {
     std::fprintf(stderr, "VLMailLister::slotRBLMatched: [%s] [%s] [%s]  <===========\n", qPrintable(name),
-                 qPrintable(answer), qPrintable(unique));
+                 VLPeerText::trace(answer).constData(), VLPeerText::trace(unique).constData());
     VLScannerItem *item = VLScannerItem::findMessage(unique);
     if (!item || !VLScanner::self().applyRBLMatch(name, item->status()))
         return;
@@ -425,8 +427,8 @@ void VLMailLister::slotRBLMatched(const QString &name, const QString &answer, co
 }
 
 void VLMailLister::slotTMDone(const QString &unique, bool found) {
-    std::fprintf(stderr, "VLMailLister::slotTMDone: %s: spam=%d <===========\n", qPrintable(unique),
-                 int(found));
+    std::fprintf(stderr, "VLMailLister::slotTMDone: %s: spam=%d <===========\n",
+                 VLPeerText::trace(unique).constData(), int(found));
     if (!found)
         return;
     VLScannerItem *item = VLScannerItem::findMessage(unique);

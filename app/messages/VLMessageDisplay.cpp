@@ -2,13 +2,13 @@
 
 #include "app/messages/VLQuickReply.h"
 
+#include "data/vl_peer_text.h"
 #include "proto/SMTPSender.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -40,9 +40,10 @@ void reportQuickReplyFailures() {
     SMTPSender *sender = SMTPSender::self("__quick__");
     QObject::connect(sender, &SMTPSender::sigError, sender, [sender] {
         const QString text = QStringLiteral("The quick reply could not be sent: %1").arg(sender->error());
-        // Shown once the sender has finished with its failure, not inside its signal.
+        // Shown once the sender has finished with its failure, not inside its signal. The
+        // failure is mostly the server's own words: shown as typed.
         QTimer::singleShot(0, sender, [text] {
-            QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Velloran Pro"), text);
+            VLPeerText::warning(QApplication::activeWindow(), QStringLiteral("Velloran Pro"), text);
         });
     });
 }
@@ -57,7 +58,7 @@ VLMessageDisplay::VLMessageDisplay(QWidget *parent, bool viewerMode, const char 
     m_subject = new QLabel(this);
     m_subject->setObjectName(QStringLiteral("subject"));
     // A subject is the sender's text, never markup.
-    m_subject->setTextFormat(Qt::PlainText);
+    VLPeerText::plain(m_subject);
     m_normal = viewButton(this, "normal", "normalView.png", QStringLiteral("Normal message view"));
     m_normal->setCheckable(true);
     m_normal->setChecked(true);

@@ -8,6 +8,7 @@
 
 #include "data/data_email.h"
 #include "data/store_options.h"
+#include "data/vl_peer_text.h"
 #include "data/vl_settings.h"
 #include "dialogs/application/dialog_restore.h"
 #include "proto/SMTPSender.h"
@@ -147,7 +148,8 @@ void VLStatistics::slotRestore() {
     if (ident.isEmpty() || !StoreOptions::options()->summary.allowRevovery)
         return;
     const QByteArray bytes = VLFileCache::self()->bytes(ident);
-    std::fprintf(stderr, "VLStatistics::slotRestore: %s: len=%d\n", qPrintable(ident), int(bytes.size()));
+    std::fprintf(stderr, "VLStatistics::slotRestore: %s: len=%d\n", VLPeerText::trace(ident).constData(),
+                 int(bytes.size()));
     if (bytes.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Velloran Pro"),
                              QStringLiteral("This message cannot be restored: its copy in the Recycle Bin "

@@ -4,6 +4,7 @@
 
 #include "data/store.h"
 #include "data/time_units.h"
+#include "data/vl_peer_text.h"
 
 #include <cstdio>
 
@@ -86,7 +87,7 @@ void VLHistory::update(const DataEmailMessage &message, const DataEmailStatus &s
         entry->logging |= status.logging;
         return;
     }
-    std::fprintf(stderr, "VLHistory::update: %s: inserted\n", qPrintable(message.uid));
+    std::fprintf(stderr, "VLHistory::update: %s: inserted\n", VLPeerText::trace(message.uid).constData());
     auto *entry = new DataEmailSummary(message, status, time != 0 ? time : long(AppClock::now()));
     m_list.prepend(entry);
     m_dict.insert(key, entry);

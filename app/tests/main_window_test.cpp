@@ -31,6 +31,7 @@
 #include "engine/VLDNSRBL.h"
 
 #include "GuiHelpers.h"
+#include "ScriptedPeer.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -59,6 +61,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -459,6 +465,87 @@ TEST_F(MainWindowTest, MailboxErrorsDoNotBlockAndAreNotRepeatedWhileShown) {
     // Once read, the same failure is reported again.
     window.slotMailBoxError(u"Connection refused: Home"_s);
     EXPECT_EQ(boxes(&window).size(), 1);
+}
+
+// A server's refusal full of markup, over POP3 and IMAP: its box shows the characters as the
+// server sent them, the picture it names is never opened (a file watched for any opening,
+// where /dev/zero would have the window read for ever), its link is no link, and the account
+// queued behind is listed.
+TEST_F(MainWindowTest, AServersMarkupIsShownAsTypedAndLoadsNothing) {
+    const QString picture = folder().file(u"watched.png"_s);
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(picture));
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(picture).constData(), IN_OPEN | IN_ACCESS), 0);
+    const QString markup = u"<img src=\"%1\"> see <a href=\"http://example.org/x\">here</a>"_s.arg(picture);
+    const struct {
+        const char *name;
+        QString greeting;
+        bool imap;
+    } hostile[] = {
+        {"POP3", u"-ERR "_s + markup, false},
+        {"IMAP", u"* BYE "_s + markup, true},
+    };
+    std::vector<std::unique_ptr<vltest::ScriptedPeer>> peers;
+    QList<DataAccount> accounts;
+    const auto serve = [&](const QString &dialogue, const QString &name, bool imap) {
+        peers.push_back(std::make_unique<vltest::ScriptedPeer>());
+        peers.back()->setDialogue(dialogue);
+        EXPECT_TRUE(peers.back()->start());
+        const auto fill = [&](auto &details) {
+            details.name_.name = name;
+            details.incoming.serverAddress = peers.back()->host();
+            details.incoming.advanced.portNumber = peers.back()->serverPort();
+            details.incoming.userName = u"user"_s;
+            details.incoming.password = u"secret"_s;
+        };
+        DataAccount a;
+        a.type = imap ? DataAccount::IMAP : DataAccount::POP3;
+        if (imap)
+            fill(a.imap);
+        else
+            fill(a.pop3);
+        accounts << a;
+    };
+    for (const auto &h : hostile)
+        serve(u"S: "_s + h.greeting + u'\n', QLatin1String(h.name), h.imap);
+    serve(u"S: +OK ready\nC: USER user\nS: +OK\nC: PASS secret\nS: +OK\nC: UIDL\nS: +OK\nS: .\n"_s, u"Fine"_s,
+          false);
+    StoreAccountList::accounts()->accountList = accounts;
+
+    VLMainWindow window;
+    window.show();
+    window.slotCheckAccount(u"$$$ALL$$$"_s);
+    QLabel *progress = window.findChild<QLabel *>(u"progresstext"_s);
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(vltest::waitUntil([&] { return progress->text() == u"Fine: Mailbox is empty"_s; }, 20000))
+        << progress->text().toStdString();
+    ASSERT_EQ(boxes(&window).size(), 2) << boxes(&window).join(u'\n').toStdString();
+    for (const auto &h : hostile) {
+        SCOPED_TRACE(h.name);
+        const QString shown = h.greeting + u": "_s + QLatin1String(h.name);
+        EXPECT_TRUE(boxes(&window).contains(u"VelloranPro - Error fetching mail|"_s + shown));
+        for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
+            if (box->text() != shown)
+                continue;
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            // Laid out and painted, as the user sees it.
+            box->adjustSize();
+            box->grab();
+            const auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_EQ(label->text(), shown);
+        }
+    }
+    QCoreApplication::processEvents();
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 1) << "the picture a server named was opened";
+    ::close(watch);
 }
 
 // The prompt for a refused login: named for the protocol, over the window without blocking

@@ -13,9 +13,11 @@
 
 #include "GuiHelpers.h"
 #include "SMTPServer.h"
+#include "ScriptedPeer.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -324,6 +326,40 @@ TEST(QuickReply, AFailureIsShownOnceAndTheNextReplyStillGoesOut) {
     });
     EXPECT_TRUE(
         vltest::waitUntil([&] { return vltest::SMTPServer::instance().messagesTo(eve).size() == 1; }));
+}
+
+// A server's refusal full of markup is shown as the server sent it, never laid out.
+TEST(QuickReply, AServersRefusalIsShownAsTyped) {
+    Pane p;
+    p.pane.slotCurrentMsg(message(fresh("eve").toLatin1(), "x"));
+    const QString markup =
+        QStringLiteral("<img src=\"picture.png\"> <a href=\"http://example.org/\">see</a>");
+    QStringLiteral("554 <img src=\"picture.png\"> <a href=\"http://example.org/\">see</a>");
+    vltest::ScriptedPeer peer;
+    peer.setDialogue(QStringLiteral("S: 554 ") + markup + QStringLiteral("\nX\n"));
+    ASSERT_TRUE(peer.start());
+    apptest::useTestServer(fresh("me"));
+    StoreOptions::options()->summary.outgoingEmailServer = peer.host();
+    StoreOptions::options()->summary.advanced.portNumber = peer.serverPort();
+
+    quickReply(p, [](QWidget *w) {
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("send")), Qt::LeftButton);
+    });
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    vltest::whenModal(
+        QString(),
+        [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            format = box->textFormat();
+            box->accept();
+        },
+        30000);
+    ASSERT_TRUE(vltest::waitUntil([&] { return !shown.isEmpty(); }, 30000));
+    EXPECT_EQ(shown, QStringLiteral("The quick reply could not be sent: ") + markup);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "data/store_account_list.h"
 #include "data/store_list_matches.h"
 #include "data/store_options.h"
+#include "data/vl_peer_text.h"
 #include "data/vl_settings.h"
 #include "dialogs/accounts/dialog_account_list.h"
 #include "dialogs/application/dialog_about.h"
@@ -708,11 +709,10 @@ void VLMainWindow::warn(const QString &caption, const QString &text) {
     if (m_shownWarnings.contains(text))
         return;
     m_shownWarnings.insert(text);
-    auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Opened, not run: a nested loop here would run inside the mailbox queue's own signal.
+    // The text is mostly a server's: shown as typed, never laid out.
+    QMessageBox *box = VLPeerText::warning(this, caption, text);
     connect(box, &QMessageBox::finished, this, [this, text] { m_shownWarnings.remove(text); });
-    // Not exec(): a nested loop here would run inside the mailbox queue's own signal.
-    box->open();
 }
 
 void VLMainWindow::slotMailBoxError(const QString &text) {

@@ -1,5 +1,6 @@
-// A mail check against a local server that never stops sending, and what it costs: the peak
-// memory of the client's process and the longest time its event loop was held (a 10 ms timer
+// A mail check (or a web-mail check, or one HTTP request) against a local server that never
+// stops sending, and what it costs: the peak memory of the client's process and the longest
+// time its event loop was held (a 10 ms timer
 // that measures its own lateness: "stall", in wall time, which a loaded machine lengthens;
 // "held", in the loop thread's processor time, which it does not). The check runs in a child process, which
 // the parent watches and kills after the given seconds or past the memory cap, so a client that never returns
@@ -15,12 +16,16 @@
 // uidl-long-ids: a UIDL listing without end of 100,000-byte unique ids; imap-long-uids: an IMAP
 // listing of a million messages without end whose UIDs have 100,000 digits; imap-max-exists:
 // untagged answers without end to the listing after the largest EXISTS; cram: a new CRAM-MD5
-// challenge for every answer the secure IMAP login gives.
+// challenge for every answer the secure IMAP login gives; hotmail-message: a web-mail message whose body never ends; hotmail-page: a web-mail
+// gateway page that never ends; http-answer: an HTTP answer that never ends, to a request
+// bounded at 1 MiB as the community lookup bounds its answers.
 // SCALE multiplies every protocol wait (0.01: a reply's deadline of 10 minutes is 6 s).
 
 #include "IMAP4Socket.h"
 #include "POP3Socket.h"
 #include "SMTPSocket.h"
+#include "SOHTTP.h"
+#include "SOHotDAV.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,6 +65,9 @@ enum class Flood {
     ImapLongUids,
     ImapMaxExists,
     Cram,
+    HotmailMessage,
+    HotmailPage,
+    HttpAnswer
 };
 
 struct CaseName {
@@ -77,7 +85,10 @@ constexpr CaseName kCases[] = {{"uidl", Flood::Uidl},
                                {"uidl-long-ids", Flood::UidlLongIds},
                                {"imap-long-uids", Flood::ImapLongUids},
                                {"imap-max-exists", Flood::ImapMaxExists},
-                               {"cram", Flood::Cram}};
+                               {"cram", Flood::Cram},
+                               {"hotmail-message", Flood::HotmailMessage},
+                               {"hotmail-page", Flood::HotmailPage},
+                               {"http-answer", Flood::HttpAnswer}};
 
 bool sendAll(int fd, const std::string &bytes) {
     size_t done = 0;
@@ -218,6 +229,49 @@ void smtpServer(int fd) {
         flood(fd, "250-MORE\r\n");
 }
 
+bool isHttp(Flood kind) {
+    return kind == Flood::HotmailMessage || kind == Flood::HotmailPage || kind == Flood::HttpAnswer;
+}
+
+// One request a connection, as the client makes them: the gateway names its inbox, the inbox
+// lists one message; the flood is the message, the gateway page or any other answer. No
+// Content-Length: the body ends where the server hangs up, and this one never does.
+void httpServer(int listener, Flood kind, int port) {
+    for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        std::thread([fd, kind, port] {
+            std::string pending;
+            std::string line;
+            std::string request;
+            while (readLine(fd, pending, line) && !line.empty()) {
+                if (request.empty())
+                    request = line;
+            }
+            const std::string base = "http://127.0.0.1:" + std::to_string(port);
+            const std::string head = "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml\r\n\r\n";
+            if (kind == Flood::HttpAnswer ||
+                (kind == Flood::HotmailPage && request.find("/cgi-bin/") != std::string::npos)) {
+                sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<a>");
+                flood(fd, "<status>notfound</status>\n");
+            } else if (request.rfind("PROPFIND /cgi-bin/", 0) == 0) {
+                sendAll(fd,
+                        head +
+                            "<D:multistatus xmlns:D=\"DAV:\" xmlns:hm=\"urn:schemas:httpmail:\"><hm:inbox>" +
+                            base + "/inbox/</hm:inbox></D:multistatus>");
+            } else if (request.rfind("PROPFIND ", 0) == 0) {
+                sendAll(fd, head + "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + base +
+                                "/inbox/1.eml</D:href></D:response></D:multistatus>");
+            } else {
+                sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: message/rfc822\r\n\r\nSubject: flood\r\n\r\n");
+                flood(fd, std::string(78, 'A') + "\r\n");
+            }
+            ::close(fd);
+        }).detach();
+    }
+}
+
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -250,7 +304,12 @@ int runCheck(Flood kind, int report, double scale) {
         ::listen(listener, 1) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 2;
-    std::thread server([listener, kind] {
+    const int port = ntohs(address.sin_port);
+    std::thread server([listener, kind, port] {
+        if (isHttp(kind)) {
+            httpServer(listener, kind, port);
+            return;
+        }
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0)
             return;
@@ -270,12 +329,25 @@ int runCheck(Flood kind, int report, double scale) {
     QCoreApplication app(argc, argv);
     SOSSLSocket::setTimeoutScale(scale);
     const QString host = QStringLiteral("127.0.0.1");
-    const int port = ntohs(address.sin_port);
     QString ending;
     // The SMTP client sends; the others check mail.
     std::unique_ptr<SMTPSocket> sender;
     std::unique_ptr<MailSocket> client;
-    if (kind == Flood::SmtpEhlo) {
+    SOCookieJar jar;
+    std::unique_ptr<SOHTTP> http;
+    if (kind == Flood::HttpAnswer) {
+        http = std::make_unique<SOHTTP>(jar);
+        http->setMaxPage(1024 * 1024);
+        QObject::connect(http.get(), &SOHTTP::sigPage, &app, [&] {
+            ending = QStringLiteral("page");
+            app.quit();
+        });
+    } else if (kind == Flood::HotmailMessage || kind == Flood::HotmailPage) {
+        qputenv("VL_HOTMAIL_GATEWAY", QStringLiteral("%1:%2").arg(host).arg(port).toLatin1());
+        auto c = std::make_unique<SOHotDAV>();
+        c->setup(QStringLiteral("u"), QStringLiteral("p"), 200);
+        client = std::move(c);
+    } else if (kind == Flood::SmtpEhlo) {
         sender = std::make_unique<SMTPSocket>();
         sender->setup(SOSSLSocket::NoSSL, host, port, QStringLiteral("u"), QStringLiteral("p"), true);
         QObject::connect(sender.get(), &SMTPSocket::sigLoggedIn, &app, [&] {
@@ -304,7 +376,9 @@ int runCheck(Flood kind, int report, double scale) {
             app.quit();
         });
     }
-    SOSSLSocket *s = client ? static_cast<SOSSLSocket *>(client.get()) : sender.get();
+    SOSSLSocket *s = client ? static_cast<SOSSLSocket *>(client.get())
+                     : http ? static_cast<SOSSLSocket *>(http.get())
+                            : sender.get();
     QObject::connect(s, &SOSSLSocket::sigError, s, [&app, &ending, s] {
         ending = QStringLiteral("error: ") + s->error();
         app.quit();
@@ -332,7 +406,10 @@ int runCheck(Flood kind, int report, double scale) {
     });
     clock.start();
     tick.start(10);
-    if (client)
+    if (http)
+        http->requestPage(QStringLiteral("http"), host, port, QStringLiteral("/Content"),
+                          QStringLiteral("<check/>"), true);
+    else if (client)
         client->login();
     else
         sender->login();

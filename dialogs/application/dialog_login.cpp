@@ -3,6 +3,7 @@
 #include "data/data.h"
 #include "data/data_account_incoming_pop3imap.h"
 #include "data/data_radio_set.h"
+#include "data/vl_peer_text.h"
 #include "dialogs/framework/vl_panel.h"
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@ DialogLogin::DialogLogin(QWidget *parent, const char *name) : VLDialog(parent, n
     // The server's or the client's own words: shown as they came, never as markup.
     m_reason = new QLabel(panel);
     m_reason->setObjectName(QStringLiteral("reason"));
-    m_reason->setTextFormat(Qt::PlainText);
+    VLPeerText::plain(m_reason);
     m_reason->setWordWrap(true);
     m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_reason->hide();

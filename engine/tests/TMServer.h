@@ -21,7 +21,8 @@ public:
     [[nodiscard]] QString host() const;
 
     // The answer for a check whose digest is digest: "found", "spaced" ("  FOUND "), "error"
-    // (500) or "page" (not XML).
+    // (500), "page" (not XML), or "large" and "huge" ("found" in an answer padded to just under
+    // 1 MiB and to 60 MiB).
     void setAnswer(const QString &digest, const QString &mode);
     // Every request so far, oldest first.
     [[nodiscard]] QList<QJsonObject> records() const;

@@ -5,7 +5,8 @@ Checks the request against the service's wire format (method, path, SOAPAction, 
 envelope's elements, their types and order), records every request as one JSON file in the
 folder named in the file "records" beside this script, and answers a check with a SOAP
 envelope whose "status" is "found" for the digests listed in the file "answers" (a line
-"DIGEST MODE"; MODE found, spaced, error or page), else "notfound".
+"DIGEST MODE"; MODE found, spaced, error or page, or large or huge: "found" after padding that
+makes the answer just under 1 MiB or 60 MiB long), else "notfound".
 """
 import io
 import json
@@ -116,13 +117,16 @@ def reply(status, ctype, text):
     sys.stdout.write("Status: %s\r\nContent-Type: %s\r\n\r\n%s" % (status, ctype, text))
 
 
-def soap_status(word):
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+def soap_status(word, total=0):
+    """The answer, padded to about total bytes when one is given."""
+    head = ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<SOAP-ENV:Envelope xmlns:SOAP-ENV="%s"><SOAP-ENV:Body>'
             '<ns1:contentCheckResponse xmlns:ns1="Content"><return><i>'
-            '<requestEntryID>0</requestEntryID><status>%s</status>'
-            '</i></return></ns1:contentCheckResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>\n'
-            % (ENV, word))
+            '<requestEntryID>0</requestEntryID>' % ENV)
+    tail = ('<status>%s</status></i></return></ns1:contentCheckResponse></SOAP-ENV:Body>'
+            '</SOAP-ENV:Envelope>\n' % word)
+    pad = max(0, total - len(head) - len(tail) - 11)
+    return head + ("<pad>%s</pad>" % ("x" * pad) if pad else "") + tail
 
 
 def main():
@@ -165,6 +169,10 @@ def main():
         reply("200 OK", "text/html", "<html><body><p>status: found<br></body></html>\n")
     elif mode == "spaced":
         reply("200 OK", "text/xml", soap_status("  FOUND "))
+    elif mode == "large":
+        reply("200 OK", "text/xml", soap_status("found", 1024 * 1024 - 200))
+    elif mode == "huge":
+        reply("200 OK", "text/xml", soap_status("found", 60 * 1024 * 1024))
     elif mode == "found":
         reply("200 OK", "text/xml", soap_status("found"))
     else:

@@ -10,6 +10,7 @@
 #include "data/store.h"
 #include "data/store_tools.h"
 
+#include "LoopWatch.h"
 #include "TMServer.h"
 #include "TempDir.h"
 
@@ -283,6 +284,30 @@ TEST_F(TMService, FailedChecksAnswerNothingAndDropTheAuthorisation) {
     ASSERT_TRUE(waitIdle(busy));
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(VLTM::self().authText().isEmpty());
+}
+
+// An answer is at most 1 MiB: one within that is read and answers, a longer one is refused
+// before it is held whole, and neither holds the event loop.
+TEST_F(TMService, AnAnswerPastOneMiBIsRefusedAndNoneHoldsTheLoop) {
+    const struct {
+        const char *mode;
+        int answers;
+    } rows[] = {{"large", 1}, {"huge", 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        const DataEmailMessage m = message(QLatin1String(row.mode), QLatin1String(row.mode) + u" text\n"_s);
+        TMServer::instance().setAnswer(tmDigest(VLTMLookup::messageText(m)), QLatin1String(row.mode));
+        QSignalSpy done(&VLTM::self(), &VLTM::sigTMDone);
+        QSignalSpy busy(&VLTM::self(), &VLTM::sigBusy);
+        vltest::LoopWatch watch;
+        VLTM::self().enqueueRequest(m, false);
+        ASSERT_TRUE(waitIdle(busy));
+        ASSERT_EQ(done.count(), row.answers);
+        if (row.answers > 0) {
+            EXPECT_TRUE(done.first().at(1).toBool());
+        }
+        EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+    }
 }
 
 TEST_F(TMService, SixRunTheRestWaitAndBusyEndsOnce) {

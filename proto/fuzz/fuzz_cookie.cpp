@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (qsizetype i = 2; i < lines.size(); ++i)
         jar.addCookie(lines.at(i));
     const QStringList cookies = jar.cookiesFor(lines.value(0), lines.value(1));
-    if (cookies.size() > jar.size())
+    if (cookies.size() > jar.size() || jar.size() > SOCookieJar::kMaxCookies)
         std::abort();
     for (const QString &c : cookies) {
         if (c.startsWith(QLatin1Char('=')))

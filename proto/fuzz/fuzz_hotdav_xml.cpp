@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray page(reinterpret_cast<const char *>(data), qsizetype(size));
-    (void)SOHotDAV::inboxAddress(QString::fromLatin1(page));
+    (void)SOHotDAV::inboxAddress(page);
     QStringList hrefs;
     QList<qint64> sizes;
     if (SOHotDAV::readListing(page, hrefs, &sizes) && sizes.size() != hrefs.size())

@@ -67,6 +67,11 @@ std::vector<CookieCase> cases() {
         {"nameless value dropped", {"=orphan"}, "h", "/", {}},
         {"two cookies", {"a=1", "b=2; path=/"}, "h", "/", {"a=1", "b=2"}},
         {"empty jar", {}, "h", "/", {}},
+        // A cookie that would break the Cookie line of every later request is never kept.
+        {"lone CR refused", {"bad=1\rX-Evil: 1", "good=2"}, "h", "/", {"good=2"}},
+        {"LF refused", {"bad=1\nX-Evil: 1", "good=2"}, "h", "/", {"good=2"}},
+        {"CR in an attribute refused", {"bad=1; path=/\r", "good=2"}, "h", "/", {"good=2"}},
+        {"a refused cookie leaves its namesake", {"sid=1", "sid=2\r"}, "h", "/", {"sid=1"}},
     };
 }
 
@@ -87,6 +92,43 @@ TEST_P(CookieJar, ReturnsWhatApplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CookieJar, ::testing::ValuesIn(cases()), vltest::RowName());
+
+TEST(CookieJarRefusals, NulAndOverlongTextsAreNotKept) {
+    SOCookieJar jar;
+    jar.addCookie(QString::fromLatin1("nul=a\0b", 7));
+    const QString longest =
+        QStringLiteral("big=") + QString(SOCookieJar::kMaxCookieText - 4, QLatin1Char('v'));
+    jar.addCookie(longest);
+    jar.addCookie(longest + QLatin1Char('v'));
+    EXPECT_EQ(jar.cookiesFor(QStringLiteral("h"), QStringLiteral("/")), QStringList{longest});
+}
+
+// A server that sets cookie after cookie: the jar keeps as many as the standard asks of a
+// client, the newest, so what it sends stays bounded too.
+TEST(CookieJarBounds, TheOldestGoPastTheCounts) {
+    SOCookieJar jar;
+    const auto set = [&](const QString &name, const char *domain) {
+        jar.addCookie(QStringLiteral("%1=v; domain=%2").arg(name, QLatin1String(domain)));
+    };
+    for (int i = 0; i < SOCookieJar::kMaxPerDomain; ++i)
+        set(QStringLiteral("a%1").arg(i), ".a.test");
+    set(QStringLiteral("a0"), "A.TEST"); // set again, so now the newest of its domain
+    set(QStringLiteral("extra"), "a.test");
+    const QStringList sent = jar.cookiesFor(QStringLiteral("w.a.test"), QStringLiteral("/"));
+    EXPECT_EQ(sent.size(), SOCookieJar::kMaxPerDomain);
+    EXPECT_TRUE(sent.contains(QStringLiteral("a0=v")));
+    EXPECT_FALSE(sent.contains(QStringLiteral("a1=v"))); // the oldest
+    EXPECT_TRUE(sent.contains(QStringLiteral("extra=v")));
+
+    // Across domains the whole jar is bounded; the first cookie set is the first to go.
+    SOCookieJar all;
+    for (int i = 0; i <= SOCookieJar::kMaxCookies; ++i)
+        all.addCookie(QStringLiteral("c%1=v; domain=d%2.test").arg(i).arg(i / 10));
+    EXPECT_EQ(all.size(), SOCookieJar::kMaxCookies);
+    EXPECT_FALSE(all.contains(QStringLiteral("c0")));
+    EXPECT_TRUE(all.contains(QStringLiteral("c1")));
+    EXPECT_TRUE(all.contains(QStringLiteral("c%1").arg(SOCookieJar::kMaxCookies)));
+}
 
 TEST(CookieJarParse, FieldsOfOneCookie) {
     const SOCookie c(QStringLiteral("session=abc123; Path=/; HttpOnly; domain=.x.test"));

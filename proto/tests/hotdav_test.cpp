@@ -4,12 +4,16 @@
 
 #include "MailSession.h"
 #include "SOHotDAV.h"
+#include "SOHotDAVPages_p.h"
 
 #include "HotmailGateway.h"
+#include "LoopWatch.h"
+#include "StderrCapture.h"
 #include "TestNames.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -137,13 +141,26 @@ TEST_F(HotDAV, DeleteMovesToTheTrash) {
                   .arg(gateway().address()));
 }
 
+// The status is the server's text: cleaned and cut as any other.
 TEST_F(HotDAV, AFailedMultistatusMoveIsAnError) {
-    gateway().setSwitch(s("move"), s("fail207"));
-    auto c = client();
-    MailSession session(c.get(), MailSession::Delete, {inbox() + s("MSG0001.eml")});
-    ASSERT_TRUE(session.run());
-    EXPECT_EQ(session.events, (QStringList{s("loggedIn"), s("list 3"),
-                                           s("error: Move to trash failed: HTTP/1.1 403 Forbidden")}));
+    const QString cut =
+        s("HTTP/1.1 403 Forbidden ") + QString(SOSSLSocket::kMaxServerText - 23, QLatin1Char('x'));
+    const struct {
+        const char *move;
+        QString status;
+    } rows[] = {
+        {"fail207", s("HTTP/1.1 403 Forbidden")},
+        {"fail207long", cut + QChar(0x2026)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.move);
+        gateway().setSwitch(s("move"), s(row.move));
+        auto c = client();
+        MailSession session(c.get(), MailSession::Delete, {inbox() + s("MSG0001.eml")});
+        ASSERT_TRUE(session.run());
+        EXPECT_EQ(session.events,
+                  (QStringList{s("loggedIn"), s("list 3"), s("error: Move to trash failed: ") + row.status}));
+    }
 }
 
 TEST_F(HotDAV, RefusalsOfTheGatewayAreErrors) {
@@ -214,6 +231,82 @@ TEST_F(HotDAV, UnreadablePagesAreDumpedPrivately) {
     QFile::remove(target);
 }
 
+// A message keeps at most 16 MiB: one past that is too much data, as from any mail server,
+// refused once its length is known. Every page within its bound, however long, is read a
+// slice at a time: the gateway page, the listing and the answer to a move of 60 MiB each
+// never hold the event loop.
+TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
+    const qsizetype mib = 1024 * 1024;
+    const auto message = [](qsizetype size) {
+        QByteArray m = "From: big@example.test\r\nSubject: big\r\n\r\n";
+        const QByteArray line = "a line of a long message, long enough to take some reading\r\n";
+        while (m.size() + line.size() <= size)
+            m += line;
+        return m + QByteArray(size - m.size(), 'x');
+    };
+    const QString address = inbox() + s("MSG0001.eml");
+    struct Row {
+        const char *name;
+        QList<QByteArray> messages;
+        QList<QPair<QString, QString>> switches;
+        MailSession::Mode mode;
+        QStringList toDelete;
+        QString ending;
+    } rows[] = {
+        {"message of 16 MiB", {message(16 * mib)}, {}, MailSession::Download, {}, s("closed")},
+        {"message of 17 MiB",
+         {message(17 * mib)},
+         {},
+         MailSession::Download,
+         {},
+         s("error: Server sent too much data")},
+        {"listing of 60 MiB",
+         {message(100)},
+         {{s("listing_bulk"), s("60")}},
+         MailSession::Delete,
+         {},
+         s("closed")},
+        {"gateway page of 60 MiB without the inbox",
+         {},
+         {{s("gateway_bulk"), s("60")}, {s("tags"), s("missing")}},
+         MailSession::Download,
+         {},
+         s("error: OEPage: inbox location error")},
+        {"answer of 60 MiB to a move",
+         {message(100)},
+         {{s("move_bulk"), s("60")}, {s("move"), s("bulk207")}},
+         MailSession::Delete,
+         {address},
+         s("closed")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        gateway().reset();
+        gateway().setMessages(row.messages);
+        for (const auto &sw : row.switches)
+            gateway().setSwitch(sw.first, sw.second);
+        auto c = client();
+        MailSession session(c.get(), row.mode, row.toDelete);
+        vltest::LoopWatch watch;
+        ASSERT_TRUE(session.run());
+        EXPECT_EQ(session.endings, QStringList{row.ending}) << session.events.join(u'|').toStdString();
+        EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+        if (row.mode == MailSession::Download && row.ending == s("closed")) {
+            ASSERT_EQ(session.messages.size(), 1);
+            EXPECT_EQ(session.messages[0].raw, row.messages[0]);
+            EXPECT_TRUE(session.messages[0].complete);
+        }
+        if (row.switches.value(0).first == s("listing_bulk")) {
+            // Every resource of the long listing is listed.
+            EXPECT_GT(c->messageCount(), 90000);
+        }
+        if (!row.toDelete.isEmpty()) {
+            EXPECT_TRUE(session.events.contains(s("deleted ") + address));
+        }
+    }
+    QFile::remove(s("/tmp/hotdav.oe"));
+}
+
 TEST_F(HotDAV, ClosingDuringAFetchEndsEverything) {
     gateway().setSwitch(s("get_delay"), s("1"));
     auto c = client();
@@ -239,10 +332,34 @@ TEST_F(HotDAV, ClosingDuringAFetchEndsEverything) {
     EXPECT_TRUE(session.messages.isEmpty());
 }
 
+// A close while a long listing is still being read drops the rest of it: nothing more comes.
+TEST_F(HotDAV, ClosingWhileAListingIsReadEndsEverything) {
+    gateway().setSwitch(s("listing_bulk"), s("20"));
+    auto c = client();
+    MailSession session(c.get(), MailSession::LoginOnly);
+    QObject::connect(c.get(), &MailSocket::sigLoggedIn, c.get(), [&] { c->getMessageList(true); });
+    vltest::StderrCapture trace;
+    // Once the first addresses are listed, the owner gives up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, c.get(), [&] {
+        if (trace.text().contains("SOHotDAV::gotInbox: href=")) {
+            poll.stop();
+            c->closeSocket(false);
+        }
+    });
+    poll.start(1);
+    ASSERT_TRUE(session.run());
+    EXPECT_FALSE(vltest::waitUntil([&] { return session.events.size() > 2; }, 500));
+    trace.stop();
+    EXPECT_EQ(session.events, (QStringList{s("loggedIn"), s("closed")}));
+    EXPECT_GT(c->messageCount(), 0);
+    EXPECT_LT(c->messageCount(), 20000);
+}
+
 TEST(HotDAVReaders, InboxTagsAnyCaseAndTheXmlReaders) {
-    EXPECT_EQ(SOHotDAV::inboxAddress(s("x<HM:Inbox> http://a/b </hm:INBOX>")), s(" http://a/b "));
-    EXPECT_TRUE(SOHotDAV::inboxAddress(s("<hm:inbox>open")).isNull());
-    EXPECT_TRUE(SOHotDAV::inboxAddress(s("</hm:inbox><hm:inbox>")).isNull());
+    EXPECT_EQ(SOHotDAV::inboxAddress("x<HM:Inbox> http://a/b </hm:INBOX>"), s(" http://a/b "));
+    EXPECT_TRUE(SOHotDAV::inboxAddress("<hm:inbox>open").isNull());
+    EXPECT_TRUE(SOHotDAV::inboxAddress("</hm:inbox><hm:inbox>").isNull());
     QStringList hrefs;
     ASSERT_TRUE(SOHotDAV::readListing("<m xmlns:x='DAV:'><x:response><x:href>a</x:href><x:href>b</x:href>"
                                       "<x:r><x:response/></x:r></x:response><x:response/></m>",
@@ -266,6 +383,49 @@ TEST(HotDAVReaders, InboxTagsAnyCaseAndTheXmlReaders) {
                     .isNull());
     EXPECT_EQ(SOHotDAV::failedStatus("<m><a:status xmlns:a='DAV:'>HTTP/1.1 423 Locked</a:status></m>"),
               s("HTTP/1.1 423 Locked"));
+}
+
+// A page is read a piece at a time; where the pieces end changes nothing, down to one byte.
+TEST(HotDAVReaders, ThePiecesAPageIsReadInChangeNothing) {
+    const QByteArray listing =
+        "<?xml version='1.0'?><D:multistatus xmlns:D='DAV:'><D:response><D:href> http://h/a&amp;b </D:href>"
+        "<D:propstat><D:prop><D:getcontentlength>12</D:getcontentlength></D:prop></D:propstat></D:response>"
+        "<D:response><D:href>x<D:i>y</D:i>z</D:href><D:r><D:response/></D:r></D:response>"
+        "<D:response><D:getcontentlength>1x</D:getcontentlength></D:response></D:multistatus>";
+    const QByteArray moved = "<m xmlns='DAV:'><status>HTTP/1.1 201 Created</status><status>\n HTTP/1.1 "
+                             "423 <i>Locked</i> </status><status>HTTP/1.1 500 x</status></m>";
+    const QByteArray gateway = "<a>x</a><HM:INBOX> http://h/in </hm:Inbox><hm:inbox>y</hm:inbox>";
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), kDAVPiece}) {
+        SCOPED_TRACE(piece);
+        const QDeadlineTimer now(0);
+        DAVListingReader reader(listing, piece);
+        QStringList hrefs;
+        QList<qint64> sizes;
+        int calls = 0;
+        for (bool done = false; !done; ++calls) {
+            done = reader.readOn(now);
+            for (const DAVListingReader::Entry &e : reader.takeEntries()) {
+                hrefs << e.href;
+                sizes << e.size;
+            }
+        }
+        EXPECT_FALSE(reader.failed());
+        EXPECT_EQ(hrefs, (QStringList{s("http://h/a&b"), s("xyz"), QString()}));
+        EXPECT_EQ(sizes, (QList<qint64>{12, -1, -1}));
+        EXPECT_GE(calls, piece == kDAVPiece ? 1 : int(listing.size() / piece));
+
+        DAVStatusReader status(moved, piece);
+        while (!status.readOn(now)) {
+        }
+        EXPECT_EQ(status.failedStatus(), s("HTTP/1.1 423 Locked"));
+
+        DAVInboxFinder finder(gateway, piece);
+        while (!finder.readOn(now)) {
+        }
+        EXPECT_EQ(finder.address(), s(" http://h/in "));
+    }
+    // Found, though empty, is not missing.
+    EXPECT_FALSE(SOHotDAV::inboxAddress("<hm:inbox></hm:inbox>").isNull());
 }
 
 } // namespace

@@ -237,22 +237,63 @@ TEST(HTTPPeerCookies, AnEmptyJarSendsNoCookieLine) {
     EXPECT_TRUE(received(peer, "Cookie").isEmpty());
 }
 
-// Refused before any connection is tried.
+TEST(HTTPPeerCookies, ALoneCRCookieStopsNoLaterRequest) {
+    vltest::ScriptedPeer peer;
+    ASSERT_TRUE(startPeer(peer, "http_cookie_lone_cr"));
+    SOCookieJar jar;
+    for (const char *path : {"/first", "/second"}) {
+        SCOPED_TRACE(path);
+        const HTTPResult r = fetch(jar, [&](SOHTTP &h) {
+            h.requestPage(s("http"), peer.host(), peer.serverPort(), s(path), {}, false);
+        });
+        EXPECT_EQ(r.errors, 0) << r.error.toStdString();
+        EXPECT_EQ(r.pages, 1);
+    }
+    EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+    EXPECT_EQ(received(peer, "Cookie"), s("Cookie: good=2"));
+    for (const QByteArray &line : peer.received())
+        EXPECT_FALSE(line.contains("Evil")) << line.toStdString();
+}
+
+// Refused before any connection is tried; the URL in the error is cleaned as a server's text.
 TEST(HTTPUrls, BadUrlsFailToParse) {
-    const QString bad[] = {
-        s("http://host.test"),     s("ftp://host.test/x"),
-        s("/relative/only"),       s("http://h.test/a\r\nX-Evil: 1"),
-        s("http://h.test/a\nb"),   QString::fromLatin1("http://h.test/a\0b", 17),
-        s("http://h.test:99999/"), s("http://h.test:x/"),
-        s("http://user@/x"),
+    const struct {
+        QString url;
+        QString shown;
+    } bad[] = {
+        {s("http://host.test"), s("http://host.test")},
+        {s("ftp://host.test/x"), s("ftp://host.test/x")},
+        {s("/relative/only"), s("/relative/only")},
+        {s("http://h.test/a\r\nX-Evil: 1"), s("http://h.test/a??X-Evil: 1")},
+        {s("http://h.test/a\nb"), s("http://h.test/a?b")},
+        {QString::fromLatin1("http://h.test/a\0b", 17), s("http://h.test/a?b")},
+        {s("http://h.test:99999/"), s("http://h.test:99999/")},
+        {s("http://h.test:x/"), s("http://h.test:x/")},
+        {s("http://user@/x"), s("http://user@/x")},
     };
-    for (const QString &url : bad) {
+    for (const auto &row : bad) {
         SOCookieJar jar;
         const HTTPResult r = fetch(
-            jar, [&](SOHTTP &h) { h.requestPage(url, {}, false); }, 5000);
+            jar, [&](SOHTTP &h) { h.requestPage(row.url, {}, false); }, 5000);
         EXPECT_EQ(r.errors, 1);
-        EXPECT_EQ(r.error, s("Failed to parse URL: %1").arg(url));
+        EXPECT_EQ(r.error, s("Failed to parse URL: ") + row.shown);
     }
+}
+
+// A Location is the server's text: in the error it is cleaned and cut like any other.
+TEST(HTTPUrls, ABadLocationIsCleanedAndCutInTheError) {
+    vltest::ScriptedPeer peer;
+    const QByteArray location = "ftp://h.test/\x1b[2J" + QByteArray(300, 'x');
+    peer.setDialogue(s("C: GET /*\nR: HTTP/1.1 302 Found\\r\\nLocation: ") + QString::fromLatin1(location) +
+                     s("\\r\\nContent-Length: 0\\r\\n\\r\\n\nX\n"));
+    ASSERT_TRUE(peer.start());
+    SOCookieJar jar;
+    const HTTPResult r = fetch(
+        jar, [&](SOHTTP &h) { h.requestPage(s("http"), peer.host(), peer.serverPort(), s("/"), {}, false); });
+    EXPECT_EQ(r.errors, 1);
+    const QString shown =
+        s("ftp://h.test/?[2J") + QString(SOSSLSocket::kMaxServerText - 17, QLatin1Char('x'));
+    EXPECT_EQ(r.error, s("Failed to parse URL: ") + shown + QChar(0x2026));
 }
 
 TEST(HTTPUrls, PortAndUserinfoSplitOff) {

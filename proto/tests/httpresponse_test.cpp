@@ -218,21 +218,53 @@ TEST(HTTPResponseBounds, AnEndlessHeaderLineFailsBounded) {
     EXPECT_LE(blocks, 10);
 }
 
-TEST(HTTPResponseBounds, APageAboveTheBoundFails) {
-    SOHTTPResponse r;
-    r.reset();
-    const QByteArray start = "HTTP/1.0 200 OK\r\n\r\n";
-    r.feed(start.constData(), start.size());
-    const QByteArray block(1 << 20, 'b');
-    SOHTTPResponse::Result result = SOHTTPResponse::NeedMore;
-    int blocks = 0;
-    while (result == SOHTTPResponse::NeedMore && blocks < 100) {
-        result = r.feed(block.constData(), block.size());
-        ++blocks;
+// A page is held only up to its bound, the reader's own or a caller's tighter one, however it
+// is framed; past it the response fails as soon as that is certain, saying why.
+TEST(HTTPResponseBounds, APageAboveItsBoundFails) {
+    const qsizetype mib = 1024 * 1024;
+    const QByteArray block(mib, 'b');
+    const struct {
+        const char *name;
+        qsizetype bound;
+        QByteArray head;
+        bool chunked;
+        int blocks; // offered, 1 MiB each
+        SOHTTPResponse::Result result;
+        int taken; // blocks fed before the result
+    } rows[] = {
+        {"to the end of the stream, reader's bound", SOHTTPResponse::kMaxPage, "HTTP/1.0 200 OK\r\n\r\n",
+         false, 100, SOHTTPResponse::Failed, 65},
+        {"to the end of the stream, a caller's bound", mib, "HTTP/1.0 200 OK\r\n\r\n", false, 100,
+         SOHTTPResponse::Failed, 2},
+        {"a length past the bound, refused at once", mib,
+         "HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n", false, 2, SOHTTPResponse::Failed, 0},
+        {"a length at the bound", mib, "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n", false, 1,
+         SOHTTPResponse::Complete, 1},
+        {"chunks past the bound", mib, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", true, 100,
+         SOHTTPResponse::Failed, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SOHTTPResponse r;
+        r.reset(false, row.bound);
+        SOHTTPResponse::Result result = r.feed(row.head.constData(), row.head.size());
+        int taken = 0;
+        while (result == SOHTTPResponse::NeedMore && taken < row.blocks) {
+            const QByteArray piece =
+                row.chunked ? QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n" : block;
+            result = r.feed(piece.constData(), piece.size());
+            ++taken;
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(taken, row.taken);
+        EXPECT_EQ(r.tooLarge(), row.result == SOHTTPResponse::Failed);
+        if (row.result == SOHTTPResponse::Failed) {
+            EXPECT_EQ(r.error(), QStringLiteral("HTTP error: page larger than %1 MiB").arg(row.bound / mib));
+            EXPECT_LE(r.body().size(), row.bound);
+        } else {
+            EXPECT_EQ(r.body().size(), row.bound);
+        }
     }
-    EXPECT_EQ(result, SOHTTPResponse::Failed);
-    EXPECT_EQ(r.error(), QStringLiteral("HTTP error: page larger than 64 MiB"));
-    EXPECT_EQ(blocks, 65);
 }
 
 // The worked example of RFC 2617, section 3.5.

@@ -8,6 +8,7 @@
 
 #include "LoopWatch.h"
 #include "ScriptedPeer.h"
+#include "StderrCapture.h"
 #include "TestCA.h"
 #include "TestNames.h"
 
@@ -647,6 +648,24 @@ TEST(POP3IMAP4PeerLimits, AnEndlessGreetingEndsWithABoundedText) {
         EXPECT_LE(client->error().size(), 1000);
     }
     SOSSLSocket::setTimeoutScale(1);
+}
+
+// A trace line that quotes what a server sent escapes its control characters: a server
+// cannot drive the terminal that shows the trace.
+TEST(POP3IMAP4PeerLimits, TraceLinesEscapeTheServersControlCharacters) {
+    vltest::ScriptedPeer peer;
+    peer.setDialogue(QStringLiteral("S: +OK ready\nC: USER user\nS: +OK\nC: PASS secret\nS: +OK\n"
+                                    "R: +OK \\x1b]0;owned\\x07 \\xc2\\x9b2J\\r\\n\nP: 5000\n"));
+    ASSERT_TRUE(peer.start());
+    PeerCase c{"idle line", Protocol::POP3, "", {}};
+    auto client = makeClient(c, peer);
+    MailSession s(client.get(), MailSession::LoginOnly);
+    vltest::StderrCapture trace;
+    ASSERT_TRUE(s.run(20000));
+    const QByteArray traced = trace.stop();
+    EXPECT_EQ(s.endings, QStringList{QStringLiteral("error: Internal POP3 error: unknown state: 4")});
+    EXPECT_TRUE(traced.contains("[+OK \\x1b]0;owned\\x07 \\xc2\\x9b2J]")) << traced.toStdString();
+    EXPECT_FALSE(traced.contains('\x1b'));
 }
 
 TEST(POP3IMAP4PeerLimits, RequestsDuringACommandAreRefused) {
