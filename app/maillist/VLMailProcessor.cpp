@@ -30,6 +30,10 @@ VLMailProcessor::VLMailProcessor(VLMailTable *table, QObject *parent) : QObject(
         note(error);
         Q_EMIT sigProgressText(error);
     });
+    // Messages a delete request left on their server: the run's end says why.
+    connect(MailBox::self(), &MailBox::sigKept, this, [this](const DataAccount &account, const QString &why) {
+        note(account.name() + QStringLiteral(": ") + why);
+    });
 }
 
 void VLMailProcessor::note(const QString &text) {
