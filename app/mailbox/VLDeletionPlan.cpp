@@ -38,10 +38,13 @@ QString cannotSave(const QString &identity, const QString &uid) {
 } // namespace
 
 bool VLDeletionPlan::keepCopy(const PackedMessage &message) {
-    // Text that cannot be read back whole makes no copy: its message stays on the server.
+    // Text that cannot be read back whole makes no copy: its message stays on the server. A
+    // file already under its name (a beginning kept by an earlier run, another message of the
+    // same identity) is its copy only when it is this whole text.
     const std::optional<SODataArray> text = message.raw();
-    if (text && VLFileCache::self()->addFile(message.identifier(), *text, VLFileCache::IfStored::Keep,
-                                             VLFileCache::FolderSync::Later))
+    if (text &&
+        VLFileCache::self()->addFile(message.identifier(), *text, VLFileCache::IfStored::ReplaceUnlessSame,
+                                     VLFileCache::FolderSync::Later))
         return true;
     m_failure = cannotSave(message.identifier(), message.uid);
     return false;

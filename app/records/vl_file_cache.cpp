@@ -72,6 +72,14 @@ bool isRegularFile(const QByteArray &path) {
     return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A copy found the same as the message it is kept for is as good as one made now: it gets
+// the time of now, so that it is trimmed after older ones at the next start as well.
+void renew(const QByteArray &path) {
+    if (::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
+        std::fprintf(stderr, "VLFileCache::addFile: %s: cannot renew its time: %s\n", path.constData(),
+                     std::strerror(errno));
+}
+
 bool writeAll(int fd, const char *data, qsizetype size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
@@ -124,13 +132,9 @@ VLFileCache::VLFileCache() : m_folder(Store::dataDir() + QStringLiteral("cache")
             return a.modified < b.modified;
         return a.name > b.name;
     });
-    m_list.reserve(qsizetype(listed.size()));
-    m_paths.reserve(qsizetype(listed.size()));
-    for (Listed &file : listed) {
-        m_total += file.entry.size();
-        m_paths.insert(file.entry.path());
-        m_list.append(std::move(file.entry));
-    }
+    m_files.reserve(qsizetype(listed.size()));
+    for (Listed &file : listed)
+        append(std::move(file.entry));
 }
 
 VLFileCache::~VLFileCache() = default;
@@ -223,9 +227,13 @@ bool VLFileCache::addFile(const QString &identity, const SODataArray &raw, IfSto
             std::fprintf(stderr, "VLFileCache::addFile: %s: not a regular file\n", local.constData());
             return false;
         }
-        if (ifStored == IfStored::Keep ||
-            (qsizetype(st.st_size) == raw.size() && bytes(identity) == static_cast<const QByteArray &>(raw)))
+        if (ifStored == IfStored::Keep)
             return settled();
+        if (qsizetype(st.st_size) == raw.size() && bytes(identity) == static_cast<const QByteArray &>(raw)) {
+            renew(local);
+            append(target);
+            return settled();
+        }
         replace = true;
     }
     if (!makeFolder())
@@ -290,21 +298,23 @@ bool VLFileCache::syncFolder() {
 }
 
 void VLFileCache::append(const QString &path) {
-    // A file removed behind the cache's back and written again is one file, counted once.
-    if (m_paths.contains(path)) {
-        for (qsizetype i = 0; i < m_list.size(); ++i) {
-            if (m_list.at(i).path() == path) {
-                m_total -= std::min(m_total, m_list.at(i).size());
-                m_list.removeAt(i);
-                break;
-            }
-        }
-    }
-    m_paths.insert(path);
     const QFileInfo info(path);
-    const auto size = static_cast<unsigned long>(info.size());
-    m_list.append(VLFileCacheEntry(path, stampOf(info), size));
-    m_total += size;
+    append(VLFileCacheEntry(path, stampOf(info), static_cast<unsigned long>(info.size())));
+}
+
+void VLFileCache::append(VLFileCacheEntry entry) {
+    // A file written again (or removed behind the cache's back and written again) is one
+    // file, counted once, in its new place.
+    const auto found = m_files.constFind(entry.path());
+    if (found != m_files.constEnd()) {
+        m_total -= std::min(m_total, found->entry.size());
+        m_order.erase(found->place);
+    }
+    const quint64 place = m_nextPlace++;
+    const QString path = entry.path();
+    m_total += entry.size();
+    m_order.emplace(place, path);
+    m_files.insert(path, Held{std::move(entry), place});
 }
 
 QByteArray VLFileCache::bytes(const QString &identity) const {
@@ -328,8 +338,11 @@ QString VLFileCache::text(const QString &identity) const {
 }
 
 void VLFileCache::removeFirst() {
-    const VLFileCacheEntry entry = m_list.takeFirst();
-    m_paths.remove(entry.path());
+    const auto first = m_order.begin();
+    const auto held = m_files.find(first->second);
+    const VLFileCacheEntry entry = held->entry;
+    m_files.erase(held);
+    m_order.erase(first);
     const QByteArray local = QFile::encodeName(entry.path());
     if (::unlink(local.constData()) != 0 && errno != ENOENT)
         std::fprintf(stderr, "VLFileCache::removeFirst: %s: %s\n", local.constData(), std::strerror(errno));
@@ -337,19 +350,19 @@ void VLFileCache::removeFirst() {
 }
 
 void VLFileCache::trimToSize(unsigned long limit) {
-    while (m_total > limit && !m_list.isEmpty())
+    while (m_total > limit && !m_order.empty())
         removeFirst();
 }
 
 void VLFileCache::trimToTime(unsigned long time) {
-    while (!m_list.isEmpty() && m_list.first().stamp() < time)
+    while (!m_order.empty() && m_files.constFind(m_order.begin()->second)->entry.stamp() < time)
         removeFirst();
 }
 
 QStringList VLFileCache::allFiles() const {
     QStringList paths;
-    paths.reserve(m_list.size());
-    for (const VLFileCacheEntry &entry : m_list)
-        paths.append(entry.path());
+    paths.reserve(qsizetype(m_order.size()));
+    for (const auto &[place, path] : m_order)
+        paths.append(path);
     return paths;
 }

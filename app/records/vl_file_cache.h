@@ -6,10 +6,11 @@
 #include "data/dataarray.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <map>
 
 static_assert(sizeof(unsigned long) == 8, "cache sizes and times are 64-bit");
 
@@ -40,8 +41,11 @@ public:
 
     // What addFile does when a copy is stored under the identity already.
     enum class IfStored {
-        Keep,              // the first copy wins
-        ReplaceUnlessSame, // this one takes its place unless the two are byte for byte one
+        Keep, // the first copy wins
+        // This one takes its place unless the two are byte for byte one; one found the same
+        // is taken as made now (its time, and the last place in the order of trimming), so
+        // the copy of a message deleted now outlives older ones.
+        ReplaceUnlessSame,
     };
     // When the folder is flushed after a file is added to it.
     enum class FolderSync {
@@ -84,14 +88,22 @@ private:
 
     bool makeFolder();
     void removeLeftovers();
+    // The file at path (written, or found the same) becomes the newest of the list.
     void append(const QString &path);
+    void append(VLFileCacheEntry entry);
     void removeFirst();
 
     QString m_folder;
-    QList<VLFileCacheEntry> m_list;
-    // The paths in m_list: a new copy, the usual case, is told apart from one written again
-    // without a walk through a bin of tens of thousands.
-    QSet<QString> m_paths;
+    // The cached files by path, each with its place in the order of trimming; and those
+    // places, oldest first. A copy written again or taken anew moves to the end without a
+    // walk through a bin of tens of thousands.
+    struct Held {
+        VLFileCacheEntry entry;
+        quint64 place;
+    };
+    QHash<QString, Held> m_files;
+    std::map<quint64, QString> m_order;
+    quint64 m_nextPlace = 0;
     unsigned long m_total = 0;
     // A file was added with FolderSync::Later and the folder not flushed since.
     bool m_unsynced = false;

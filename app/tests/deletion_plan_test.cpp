@@ -19,6 +19,7 @@
 #include "TestCA.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -335,6 +336,52 @@ TEST_F(DeletionPlan, AMessageWhoseTextCannotBeReadBackStaysOnItsServer) {
     EXPECT_FALSE(VLFileCache::self()->exists(u"T2@example.org"_s));
     ASSERT_TRUE(runQueue());
     EXPECT_EQ(onServer(u"alice"_s), QStringList{u"T2"_s});
+}
+
+// What the recycle bin may hold already under the name of a message that is deleted: a
+// beginning kept by an earlier run, another message's text of the same identity, the very
+// message kept long ago. The copy is the whole message either way; and the copies of what
+// was just deleted are the last to be trimmed, here and after a restart.
+TEST_F(DeletionPlan, TheBinHoldsWhatWasDeletedWholeAndTrimsItLast) {
+    fill(u"alice"_s, {"G1", "G2", "G3"});
+    QList<Row> rows = listed(u"Home"_s);
+    ASSERT_EQ(rows.size(), 3);
+    VLFileCache *cache = VLFileCache::self();
+    const QString g3 = u"G3@example.org"_s;
+    const QByteArray g2Other = "Message-ID: <G2@example.org>\r\nSubject: another message\r\n\r\nits body\r\n";
+    // Oldest first: G3 itself, long ago; small copies of other messages since; then what an
+    // earlier run left of G1 and under G2's name.
+    ASSERT_TRUE(cache->addFile(g3, SODataArray(file("G3"))));
+    const QDateTime longAgo(QDate(2001, 1, 2), QTime(3, 4), Qt::UTC);
+    {
+        QFile old(cache->path(g3));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(cache->addFile(u"other-1@example.org"_s, SODataArray("1")));
+    ASSERT_TRUE(cache->addFile(u"other-2@example.org"_s, SODataArray("2")));
+    ASSERT_TRUE(cache->addFile(u"G1@example.org"_s, SODataArray(file("G1").left(40))));
+    ASSERT_TRUE(cache->addFile(u"G2@example.org"_s, SODataArray(g2Other)));
+
+    const qint64 deletedAt = QDateTime::currentSecsSinceEpoch();
+    VLDeletionPlan plan(VLDeletionPlan::Logged::DeletedOnly);
+    for (Row &r : rows)
+        add(plan, r, true);
+    plan.carryOut();
+    EXPECT_TRUE(plan.failure().isNull());
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(onServer(u"alice"_s).isEmpty());
+    for (const char *subject : {"G1", "G2", "G3"})
+        EXPECT_EQ(cache->bytes(QLatin1String(subject) + u"@example.org"_s), file(subject)) << subject;
+    // The next start orders the bin by the files' times.
+    EXPECT_GE(QFileInfo(cache->path(g3)).lastModified().toSecsSinceEpoch(), deletedAt - 1);
+
+    // The bin trimmed to what the three deleted messages take: they are what stays.
+    cache->trimToSize(static_cast<unsigned long>(file("G1").size() + file("G2").size() + file("G3").size()));
+    QStringList left = cache->allFiles();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{cache->path(u"G1@example.org"_s), cache->path(u"G2@example.org"_s),
+                                 cache->path(g3)}));
 }
 
 TEST_F(DeletionPlan, AMessageListedInPartIsCopiedWholeBeforeItsDeleteGoesOut) {
