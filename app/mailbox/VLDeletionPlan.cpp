@@ -8,14 +8,29 @@
 #include "data/store_options.h"
 #include "data/time_units.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
 
+VLDeletionPlan::VLDeletionPlan(Logged logged, Copied copied, QObject *parent)
+    : QObject(parent), m_logged(logged), m_copied(copied) {
+    m_slice.setSingleShot(true);
+    m_slice.setInterval(0);
+    connect(&m_slice, &QTimer::timeout, this, &VLDeletionPlan::writeSlice);
+    connect(&m_batch, &VLFileCacheBatch::sigFlushed, this, [this] {
+        takeCopies();
+        queueDeletes();
+        m_done = true;
+        Q_EMIT sigDone();
+    });
+}
+
 void VLDeletionPlan::add(const QString &account, const AccountIdentity &listedFrom,
-                         const PackedMessage &message, DataEmailStatus &status, bool remove) {
-    m_entries.append(Entry{message, &status, remove});
+                         const PackedMessage &message, const DataEmailStatus &status, bool remove) {
+    m_entries.append(Entry{message, status, remove});
     if (!remove)
         return;
     auto group = std::find_if(m_groups.begin(), m_groups.end(), [&](const Group &g) {
@@ -37,19 +52,6 @@ QString cannotSave(const QString &identity, const QString &uid) {
 
 } // namespace
 
-bool VLDeletionPlan::keepCopy(const PackedMessage &message) {
-    // Text that cannot be read back whole makes no copy: its message stays on the server. A
-    // file already under its name (a beginning kept by an earlier run, another message of the
-    // same identity) is its copy only when it is this whole text.
-    const std::optional<SODataArray> text = message.raw();
-    if (text &&
-        VLFileCache::self()->addFile(message.identifier(), *text, VLFileCache::IfStored::ReplaceUnlessSame,
-                                     VLFileCache::FolderSync::Later))
-        return true;
-    m_failure = cannotSave(message.identifier(), message.uid);
-    return false;
-}
-
 QString VLDeletionPlan::keepWhole(const QString &identity, const QString &uid, const SODataArray &text,
                                   VLFileCache::FolderSync folderSync) {
     // The copy the row's listed text may have left is only a beginning: the whole text takes
@@ -59,51 +61,116 @@ QString VLDeletionPlan::keepWhole(const QString &identity, const QString &uid, c
     return cannotSave(identity, uid);
 }
 
+QList<QPair<const VLDeletionPlan::Group *, const DataAccount *>>
+VLDeletionPlan::liveGroups(bool traced) const {
+    // Only to the mailbox the messages were listed from.
+    QList<QPair<const Group *, const DataAccount *>> groups;
+    for (const Group &group : m_groups) {
+        const DataAccount *account = StoreAccountList::accounts()->account(group.account);
+        if (!account || AccountIdentity(*account) != group.listedFrom) {
+            if (traced)
+                std::fprintf(stderr,
+                             "VLDeletionPlan::carryOut: %s: account gone or changed; %d deletions dropped\n",
+                             qPrintable(group.account), int(group.entries.size()));
+            continue;
+        }
+        groups.append({&group, account});
+    }
+    return groups;
+}
+
+void VLDeletionPlan::planCopies() {
+    m_copies.clear();
+    m_nextCopy = 0;
+    if (!StoreOptions::options()->summary.allowRevovery)
+        return;
+    QSet<int> toDelete;
+    for (const auto &[group, account] : liveGroups(false))
+        for (int index : group->entries)
+            toDelete.insert(index);
+    for (int index = 0; index < m_entries.size(); ++index) {
+        const Entry &entry = m_entries.at(index);
+        // A message to delete is copied whole: one listed in part is fetched whole in its
+        // delete's session. A file already under its name (a beginning kept by an earlier
+        // run, another message of the same identity) is its copy only when it is this text.
+        if (toDelete.contains(index)) {
+            if (entry.message.complete)
+                m_copies.append(Copy{index, VLFileCache::IfStored::ReplaceUnlessSame, true});
+            continue;
+        }
+        // Any other as it was listed; the first copy stored of it stands.
+        if (m_copied == Copied::Every && !(entry.remove && !entry.message.complete))
+            m_copies.append(Copy{index, VLFileCache::IfStored::Keep, false});
+    }
+}
+
+bool VLDeletionPlan::writeCopies(const QElapsedTimer *clock) {
+    while (m_nextCopy < m_copies.size() && !m_stopped) {
+        Copy &copy = m_copies[m_nextCopy++];
+        const PackedMessage &message = m_entries.at(copy.entry).message;
+        // Text that cannot be read back whole makes no copy.
+        if (const std::optional<SODataArray> text = message.raw())
+            copy.number = m_batch.add(message.identifier(), *text, copy.ifStored);
+        if (clock && clock->elapsed() >= m_sliceMs)
+            break;
+    }
+    return m_nextCopy >= m_copies.size() || m_stopped;
+}
+
+void VLDeletionPlan::writeSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    if (writeCopies(&clock))
+        m_batch.flushLater();
+    else
+        m_slice.start();
+}
+
+void VLDeletionPlan::takeCopies() {
+    // A message whose copy is not safe, name and all, stays on its server.
+    for (const Copy &copy : std::as_const(m_copies)) {
+        if (!copy.forDelete)
+            continue;
+        Entry &entry = m_entries[copy.entry];
+        entry.safe = m_batch.safe(copy.number);
+        if (!entry.safe)
+            m_failure = cannotSave(entry.message.identifier(), entry.message.uid);
+    }
+}
+
 void VLDeletionPlan::carryOut() {
-    // Only to the mailbox the messages were listed from, and only what is safe.
+    planCopies();
+    writeCopies(nullptr);
+    m_batch.flush();
+    takeCopies();
+    queueDeletes();
+    m_done = true;
+}
+
+void VLDeletionPlan::start() {
+    planCopies();
+    m_slice.start();
+}
+
+void VLDeletionPlan::stop() {
+    if (m_done || m_stopped)
+        return;
+    std::fprintf(stderr, "VLDeletionPlan::stop: no delete of the batch goes out\n");
+    m_stopped = true;
+}
+
+void VLDeletionPlan::queueDeletes() {
     struct Request {
         const DataAccount *account;
         QStringList uids;
         MailBoxRequest::WholeCopies whole;
     };
     const bool recycleBin = StoreOptions::options()->summary.allowRevovery;
-    QList<QPair<const Group *, const DataAccount *>> groups;
-    for (const Group &group : std::as_const(m_groups)) {
-        const DataAccount *account = StoreAccountList::accounts()->account(group.account);
-        if (!account || AccountIdentity(*account) != group.listedFrom) {
-            std::fprintf(stderr,
-                         "VLDeletionPlan::carryOut: %s: account gone or changed; %d deletions dropped\n",
-                         qPrintable(group.account), int(group.entries.size()));
-            continue;
-        }
-        groups.append({&group, account});
-    }
-
-    // Every copy first, then one flush of the folder for the batch: each file and its name
-    // are on disk before any delete of the batch is queued. When the flush fails, no copy of
-    // the batch counts as safe.
-    if (recycleBin) {
-        QList<int> copied;
-        for (const auto &[group, account] : std::as_const(groups)) {
-            for (int index : group->entries) {
-                Entry &entry = m_entries[index];
-                if (entry.message.complete && keepCopy(entry.message)) {
-                    entry.safe = true;
-                    copied.append(index);
-                }
-            }
-        }
-        if (!copied.isEmpty() && !VLFileCache::self()->syncFolder()) {
-            for (int index : std::as_const(copied)) {
-                Entry &entry = m_entries[index];
-                entry.safe = false;
-                m_failure = cannotSave(entry.message.identifier(), entry.message.uid);
-            }
-        }
-    }
-
     QList<Request> requests;
-    for (const auto &[group, account] : std::as_const(groups)) {
+    // Looked up again: the accounts may have changed while the copies were made.
+    const QList<QPair<const Group *, const DataAccount *>> groups =
+        m_stopped ? QList<QPair<const Group *, const DataAccount *>>() : liveGroups(true);
+    for (const auto &[group, account] : groups) {
         Request request{account, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
@@ -118,7 +185,7 @@ void VLDeletionPlan::carryOut() {
                 continue;
             }
             entry.goes = true;
-            entry.status->logging |= DataEmailStatus::LogDelete;
+            entry.status.logging |= DataEmailStatus::LogDelete;
             request.uids.append(message.uid);
         }
         if (!identities.isEmpty()) {
@@ -161,7 +228,7 @@ void VLDeletionPlan::writeLog() {
         if (m_logged == Logged::DeletedOnly && !entry.goes)
             continue;
         // The log records only fields the row keeps: nothing is rebuilt from the text.
-        VLHistory::self()->update(entry.message.withoutText(), *entry.status, 0);
+        VLHistory::self()->update(entry.message.withoutText(), entry.status, 0);
         recorded = true;
     }
     // Processing writes the log every time, which also drops records past their age.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +31,17 @@ unsigned long stampOf(const QFileInfo &info) {
         when = info.metadataChangeTime();
     const qint64 secs = when.isValid() ? when.toSecsSinceEpoch() : 0;
     return secs > 0 ? static_cast<unsigned long>(secs) : 0;
+}
+
+// The creation time of the file at path, as the file system keeps it (its status change
+// time where it keeps no birth time); 0 when it cannot be read.
+unsigned long stampOf(const QByteArray &path) {
+    struct statx stx;
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &stx) != 0)
+        return 0;
+    const qint64 born = (stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0 ? stx.stx_btime.tv_sec
+                                                                                  : stx.stx_ctime.tv_sec;
+    return born > 0 ? static_cast<unsigned long>(born) : 0;
 }
 
 struct StatTimes {
@@ -208,98 +221,133 @@ bool VLFileCache::exists(const QString &identity) const {
 
 bool VLFileCache::addFile(const QString &identity, const SODataArray &raw, IfStored ifStored,
                           FolderSync folderSync) {
-    // A copy found in place may be one whose name is not yet on disk.
-    const auto settled = [this, folderSync] {
-        return folderSync == FolderSync::Later || !m_unsynced || syncFolder();
-    };
-    const auto linked = [this, folderSync] {
-        if (folderSync == FolderSync::Now)
-            return syncFolder();
-        m_unsynced = true;
+    Pending pending = write(identity, raw, ifStored);
+    const bool placed = pending.state == Pending::State::Written;
+    if (placed && !settle(pending))
+        return false;
+    if (pending.state == Pending::State::Failed)
+        return false;
+    adopt(pending);
+    // A name put in place now is on disk once the folder is flushed; so is one found in place,
+    // which may be one whose name is not yet.
+    if (folderSync == FolderSync::Later) {
+        if (placed)
+            m_unsynced = true;
         return true;
-    };
-    const QString target = path(identity);
-    const QByteArray local = QFile::encodeName(target);
+    }
+    return (!placed && !m_unsynced) || syncFolder();
+}
+
+VLFileCache::Pending VLFileCache::write(const QString &identity, const SODataArray &raw, IfStored ifStored) {
+    Pending pending;
+    pending.target = QFile::encodeName(path(identity));
+    const QByteArray &local = pending.target;
     struct stat st;
-    bool replace = false;
     if (::lstat(local.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            std::fprintf(stderr, "VLFileCache::addFile: %s: not a regular file\n", local.constData());
-            return false;
+            std::fprintf(stderr, "VLFileCache::write: %s: not a regular file\n", local.constData());
+            return pending;
         }
-        if (ifStored == IfStored::Keep)
-            return settled();
+        if (ifStored == IfStored::Keep) {
+            pending.state = Pending::State::Stored;
+            return pending;
+        }
         if (qsizetype(st.st_size) == raw.size() && bytes(identity) == static_cast<const QByteArray &>(raw)) {
             renew(local);
-            append(target);
-            return settled();
+            pending.state = Pending::State::Stored;
+            pending.listed = true;
+            pending.stamp = stampOf(local);
+            pending.size = static_cast<unsigned long>(raw.size());
+            return pending;
         }
-        replace = true;
+        pending.replace = true;
     }
     if (!makeFolder())
-        return false;
+        return pending;
 
-    // The copy is written under a passing name and linked into place only when complete, so
-    // a crash never leaves a cut copy that a later run would take for the message.
+    // The copy is written under a passing name and put under its own only once it is on
+    // disk, so a crash never leaves a cut copy that a later run would take for the message.
     QByteArray scratch =
         QFile::encodeName(m_folder) + '/' + kScratchPrefix + QByteArray(kScratchLetters, 'X');
     const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(), std::strerror(errno));
-        return false;
+        std::fprintf(stderr, "VLFileCache::write: %s: %s\n", local.constData(), std::strerror(errno));
+        return pending;
     }
     ::fchmod(fd, 0600);
-    const bool written = writeAll(fd, raw.constData(), raw.size()) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, raw.constData(), raw.size());
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {
-        std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(),
+        std::fprintf(stderr, "VLFileCache::write: %s: %s\n", local.constData(),
                      std::strerror(written ? errno : writeError));
         ::unlink(scratch.constData());
-        return false;
+        return pending;
     }
+    pending.state = Pending::State::Written;
+    pending.scratch = scratch;
+    pending.size = static_cast<unsigned long>(raw.size());
+    return pending;
+}
+
+bool VLFileCache::settle(Pending &pending) {
+    const QByteArray &local = pending.target;
+    const auto fail = [&pending, &local](int error) {
+        std::fprintf(stderr, "VLFileCache::settle: %s: %s\n", local.constData(), std::strerror(error));
+        ::unlink(pending.scratch.constData());
+        pending.state = Pending::State::Failed;
+        return false;
+    };
+    const int fd = ::open(pending.scratch.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    const int flushError = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!flushed)
+        return fail(flushError);
     // A replacement takes the old copy's place in one step, so there is always one whole.
-    if (replace) {
-        if (::rename(scratch.constData(), local.constData()) != 0) {
-            std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(), std::strerror(errno));
-            ::unlink(scratch.constData());
-            return false;
+    if (pending.replace) {
+        if (::rename(pending.scratch.constData(), local.constData()) != 0)
+            return fail(errno);
+    } else {
+        const bool isLinked = ::link(pending.scratch.constData(), local.constData()) == 0;
+        const int linkError = errno;
+        ::unlink(pending.scratch.constData());
+        if (!isLinked) {
+            // Another copy got there first; it counts as long as it is a plain file.
+            if (linkError != EEXIST || !isRegularFile(local))
+                return fail(linkError);
+            pending.state = Pending::State::Stored;
+            return true;
         }
-        append(target);
-        return linked();
     }
-    const bool isLinked = ::link(scratch.constData(), local.constData()) == 0;
-    const int linkError = errno;
-    ::unlink(scratch.constData());
-    if (!isLinked) {
-        // Another copy got there first; it counts as long as it is a plain file.
-        if (linkError == EEXIST && isRegularFile(local))
-            return settled();
-        std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(), std::strerror(linkError));
-        return false;
-    }
-    append(target);
-    return linked();
+    pending.state = Pending::State::Stored;
+    pending.listed = true;
+    pending.stamp = stampOf(local);
+    return true;
+}
+
+void VLFileCache::adopt(const Pending &pending) {
+    if (pending.state == Pending::State::Stored && pending.listed)
+        append(VLFileCacheEntry(QFile::decodeName(pending.target), pending.stamp, pending.size));
 }
 
 bool VLFileCache::syncFolder() {
-    const QByteArray folder = QFile::encodeName(m_folder);
+    if (!syncFolder(QFile::encodeName(m_folder)))
+        return false;
+    m_unsynced = false;
+    return true;
+}
+
+bool VLFileCache::syncFolder(const QByteArray &folder) {
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && ::fsync(dir) == 0;
     const int syncError = errno;
     if (dir >= 0)
         ::close(dir);
-    if (!synced) {
+    if (!synced)
         std::fprintf(stderr, "VLFileCache::syncFolder: %s: %s\n", folder.constData(),
                      std::strerror(syncError));
-        return false;
-    }
-    m_unsynced = false;
-    return true;
-}
-
-void VLFileCache::append(const QString &path) {
-    const QFileInfo info(path);
-    append(VLFileCacheEntry(path, stampOf(info), static_cast<unsigned long>(info.size())));
+    return synced;
 }
 
 void VLFileCache::append(VLFileCacheEntry entry) {
@@ -365,4 +413,67 @@ QStringList VLFileCache::allFiles() const {
     for (const auto &[place, path] : m_order)
         paths.append(path);
     return paths;
+}
+
+VLFileCacheBatch::VLFileCacheBatch(QObject *parent) : QObject(parent) {}
+
+VLFileCacheBatch::~VLFileCacheBatch() {
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+int VLFileCacheBatch::add(const QString &identity, const SODataArray &raw, VLFileCache::IfStored ifStored) {
+    m_copies.push_back(VLFileCache::self()->write(identity, raw, ifStored));
+    return int(m_copies.size() - 1);
+}
+
+bool VLFileCacheBatch::settleAll(std::vector<VLFileCache::Pending> &copies, const QByteArray &folder) {
+    using State = VLFileCache::Pending::State;
+    bool any = false;
+    for (VLFileCache::Pending &copy : copies) {
+        if (copy.state == State::Written)
+            (void)VLFileCache::settle(copy);
+        any = any || copy.state == State::Stored;
+    }
+    // The names as well, with one flush of the folder for the whole batch.
+    return !any || VLFileCache::syncFolder(folder);
+}
+
+void VLFileCacheBatch::flush() {
+    m_synced = settleAll(m_copies, QFile::encodeName(VLFileCache::self()->folder()));
+    adoptAll();
+}
+
+void VLFileCacheBatch::flushLater() {
+    const QByteArray folder = QFile::encodeName(VLFileCache::self()->folder());
+    // Until the flush is over the copies are the worker's alone.
+    const auto done = [this] {
+        if (m_worker.joinable())
+            m_worker.join();
+        adoptAll();
+        Q_EMIT sigFlushed();
+    };
+    try {
+        m_worker = std::thread([this, folder, done] {
+            m_synced = settleAll(m_copies, folder);
+            QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &error) {
+        // No thread to spare: the flush holds the window this once.
+        std::fprintf(stderr, "VLFileCacheBatch::flushLater: no thread (%s); flushing here\n", error.what());
+        m_synced = settleAll(m_copies, folder);
+        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    }
+}
+
+void VLFileCacheBatch::adoptAll() {
+    VLFileCache *cache = VLFileCache::self();
+    for (const VLFileCache::Pending &copy : m_copies)
+        cache->adopt(copy);
+    m_flushed = true;
+}
+
+bool VLFileCacheBatch::safe(int n) const {
+    return m_flushed && m_synced && n >= 0 && n < int(m_copies.size()) &&
+           m_copies[size_t(n)].state == VLFileCache::Pending::State::Stored;
 }

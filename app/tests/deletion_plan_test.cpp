@@ -222,9 +222,11 @@ TEST_F(DeletionPlan, OneRequestPerAccountAndMailboxWithOnlyTheMessagesToRemove) 
     EXPECT_TRUE(plan.failure().isNull());
     // The queue is the caller's to start.
     EXPECT_FALSE(MailBox::self()->busy());
+    // The log records which of them go.
+    const QStringList log = historyFile();
     for (const Row &r : rows)
-        EXPECT_EQ(bool(r.status.logging & DataEmailStatus::LogDelete), r.message.subject != u"A2"_s)
-            << r.message.subject.toStdString();
+        EXPECT_TRUE(log.contains(r.message.subject + (r.message.subject != u"A2"_s ? u" 2"_s : u" 0"_s)))
+            << r.message.subject.toStdString() << ": " << log.join(u'|').toStdString();
     // Each message that goes is in the recycle bin, byte for byte; the one that stays is not
     // copied by the plan.
     for (const char *subject : {"A1", "A3", "B1", "B2"})
@@ -263,9 +265,6 @@ TEST_F(DeletionPlan, ADeleteGoesOnlyToTheMailboxThatListedIt) {
     plan.carryOut();
     EXPECT_EQ(queue(), QStringList{u"Home "_s + row(rows, u"C1"_s).message.uid});
     EXPECT_TRUE(plan.failure().isNull());
-    EXPECT_FALSE(row(rows, u"C2"_s).status.logging & DataEmailStatus::LogDelete);
-    EXPECT_FALSE(row(rows, u"D1"_s).status.logging & DataEmailStatus::LogDelete);
-    EXPECT_FALSE(gone.status.logging & DataEmailStatus::LogDelete);
     // Nothing kept is copied or logged.
     EXPECT_FALSE(VLFileCache::self()->exists(u"C2@example.org"_s));
     EXPECT_FALSE(VLFileCache::self()->exists(u"D1@example.org"_s));
@@ -291,7 +290,6 @@ TEST_F(DeletionPlan, AMessageWhoseCopyCannotBeMadeStaysOnItsServer) {
     EXPECT_EQ(queue(), QStringList{u"Home "_s + row(rows, u"K1"_s).message.uid + u' ' +
                                    row(rows, u"K3"_s).message.uid});
     EXPECT_EQ(plan.failure(), blocked + u": cannot save"_s);
-    EXPECT_FALSE(row(rows, u"K2"_s).status.logging & DataEmailStatus::LogDelete);
     // Logged as kept, not as deleted.
     EXPECT_EQ(historyFile(), (QStringList{u"K3 2"_s, u"K2 0"_s, u"K1 2"_s, u"end"_s}));
     ASSERT_TRUE(runQueue());

@@ -285,7 +285,10 @@ TEST_F(MailBoxPeer, ADeleteWhoseLoginNowNamesAnotherUserDeletesNothing) {
                          });
         lister->processMail();
         const bool ended = vltest::waitUntil(
-            [this] { return !MailBox::self()->busy() && lister->pendingArrivals() == 0; }, 10000);
+            [this] {
+                return !lister->processing() && !MailBox::self()->busy() && lister->pendingArrivals() == 0;
+            },
+            10000);
         EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
         QStringList heard;
         for (const QByteArray &line : peer.received())
