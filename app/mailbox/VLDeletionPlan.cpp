@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 VLDeletionPlan::VLDeletionPlan(Logged logged, Copied copied, QObject *parent)
     : QObject(parent), m_logged(logged), m_copied(copied) {
@@ -127,14 +128,27 @@ void VLDeletionPlan::writeSlice() {
 }
 
 void VLDeletionPlan::takeCopies() {
+    // Two messages to delete whose identities name one file (one Message-ID in two accounts,
+    // names that differ only in "/" and "_"): the file is the copy of the one whose text it
+    // ended up holding only.
+    QHash<QString, int> sharing;
+    for (const Copy &copy : std::as_const(m_copies))
+        if (copy.forDelete)
+            ++sharing[VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier())];
     // A message whose copy is not safe, name and all, stays on its server.
     for (const Copy &copy : std::as_const(m_copies)) {
         if (!copy.forDelete)
             continue;
         Entry &entry = m_entries[copy.entry];
+        const QString identity = entry.message.identifier();
         entry.safe = m_batch.safe(copy.number);
+        if (entry.safe && sharing.value(VLFileCache::self()->path(identity)) > 1) {
+            const std::optional<SODataArray> text = entry.message.raw();
+            entry.safe =
+                text && VLFileCache::self()->bytes(identity) == static_cast<const QByteArray &>(*text);
+        }
         if (!entry.safe)
-            m_failure = cannotSave(entry.message.identifier(), entry.message.uid);
+            m_failure = cannotSave(identity, entry.message.uid);
     }
 }
 
@@ -170,6 +184,12 @@ void VLDeletionPlan::queueDeletes() {
     // Looked up again: the accounts may have changed while the copies were made.
     const QList<QPair<const Group *, const DataAccount *>> groups =
         m_stopped ? QList<QPair<const Group *, const DataAccount *>>() : liveGroups(true);
+    // The files that hold the copy of a message of the batch that goes: a message fetched
+    // whole later, whose identity names one of them, may not take its place.
+    const auto taken = std::make_shared<QSet<QString>>();
+    for (const Copy &copy : std::as_const(m_copies))
+        if (copy.forDelete && m_entries.at(copy.entry).safe)
+            taken->insert(VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier()));
     for (const auto &[group, account] : groups) {
         Request request{account, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
@@ -191,8 +211,16 @@ void VLDeletionPlan::queueDeletes() {
         if (!identities.isEmpty()) {
             // Each whole copy is written as it arrives; the folder is flushed once, when the
             // last has arrived and before the session's first delete.
-            request.whole.keep = [identities](const QString &uid, const SODataArray &text) {
-                return keepWhole(identities.value(uid), uid, text, VLFileCache::FolderSync::Later);
+            request.whole.keep = [identities, taken](const QString &uid, const SODataArray &text) {
+                const QString identity = identities.value(uid);
+                const QString path = VLFileCache::self()->path(identity);
+                if (taken->contains(path) &&
+                    VLFileCache::self()->bytes(identity) != static_cast<const QByteArray &>(text))
+                    return cannotSave(identity, uid);
+                const QString failure = keepWhole(identity, uid, text, VLFileCache::FolderSync::Later);
+                if (failure.isNull())
+                    taken->insert(path);
+                return failure;
             };
             request.whole.unsaved = [identities](const QString &uid) {
                 return cannotSave(identities.value(uid), uid);

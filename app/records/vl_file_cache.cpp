@@ -93,6 +93,15 @@ void renew(const QByteArray &path) {
                      std::strerror(errno));
 }
 
+// Whether the two files hold the same bytes.
+bool sameFile(const QByteArray &one, const QByteArray &other) {
+    QFile a(QFile::decodeName(one));
+    QFile b(QFile::decodeName(other));
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    return a.readAll() == b.readAll();
+}
+
 bool writeAll(int fd, const char *data, qsizetype size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
@@ -286,6 +295,7 @@ VLFileCache::Pending VLFileCache::write(const QString &identity, const SODataArr
     pending.state = Pending::State::Written;
     pending.scratch = scratch;
     pending.size = static_cast<unsigned long>(raw.size());
+    pending.mustMatch = ifStored == IfStored::ReplaceUnlessSame;
     return pending;
 }
 
@@ -311,13 +321,21 @@ bool VLFileCache::settle(Pending &pending) {
     } else {
         const bool isLinked = ::link(pending.scratch.constData(), local.constData()) == 0;
         const int linkError = errno;
-        ::unlink(pending.scratch.constData());
         if (!isLinked) {
-            // Another copy got there first; it counts as long as it is a plain file.
             if (linkError != EEXIST || !isRegularFile(local))
                 return fail(linkError);
-            pending.state = Pending::State::Stored;
-            return true;
+            // Another copy got there first: it counts as long as it is a plain file, and for
+            // a copy that must be this text, as long as it is the same.
+            if (pending.mustMatch && !sameFile(pending.scratch, local)) {
+                if (::rename(pending.scratch.constData(), local.constData()) != 0)
+                    return fail(errno);
+            } else {
+                ::unlink(pending.scratch.constData());
+                pending.state = Pending::State::Stored;
+                return true;
+            }
+        } else {
+            ::unlink(pending.scratch.constData());
         }
     }
     pending.state = Pending::State::Stored;

@@ -100,7 +100,10 @@ private:
         QByteArray target;    // the file's name, encoded
         QByteArray scratch;   // the passing name (Written)
         bool replace = false; // Written: takes the place of another copy
-        bool listed = false;  // Stored: the list takes it in as the newest file
+        // Written: a file put under its name since (by another copy of the batch) stays only
+        // when it is the same.
+        bool mustMatch = false;
+        bool listed = false; // Stored: the list takes it in as the newest file
         unsigned long stamp = 0;
         unsigned long size = 0;
     };

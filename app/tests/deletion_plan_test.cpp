@@ -380,6 +380,38 @@ TEST_F(DeletionPlan, TheBinHoldsWhatWasDeletedWholeAndTrimsItLast) {
     left.sort();
     EXPECT_EQ(left, (QStringList{cache->path(u"G1@example.org"_s), cache->path(u"G2@example.org"_s),
                                  cache->path(g3)}));
+    // Two messages to delete whose identities name one file: it can be the copy of one of
+    // them only, and the other stays on its server.
+    fill(u"alice"_s, {"H/1", "H_1"});
+    QList<Row> pair = listed(u"Home"_s);
+    ASSERT_EQ(pair.size(), 2);
+    VLDeletionPlan both(VLDeletionPlan::Logged::DeletedOnly);
+    for (Row &r : pair)
+        add(both, r, true);
+    both.carryOut();
+    EXPECT_EQ(both.queued().size(), 1);
+    EXPECT_EQ(both.failure(), cache->path(u"H_1@example.org"_s) + u": cannot save"_s);
+    ASSERT_TRUE(runQueue());
+    const QStringList kept = onServer(u"alice"_s);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(cache->bytes(u"H_1@example.org"_s), file(kept.first() == u"H/1"_s ? "H_1" : "H/1"));
+
+    // The same for two listed in part, fetched whole one after the other in their session.
+    fillFiles(u"bob"_s, {longFile("J/1"), longFile("J_1")});
+    QList<Row> partial = listed(u"Work"_s);
+    ASSERT_EQ(partial.size(), 2);
+    ASSERT_FALSE(partial.first().message.complete);
+    VLDeletionPlan whole(VLDeletionPlan::Logged::DeletedOnly);
+    for (Row &r : partial)
+        add(whole, r, true);
+    whole.carryOut();
+    Progress progress;
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(progress.deleted.size(), 1);
+    EXPECT_EQ(progress.texts.last(), cache->path(u"J_1@example.org"_s) + u": cannot save"_s);
+    const QStringList stays = onServer(u"bob"_s);
+    ASSERT_EQ(stays.size(), 1);
+    EXPECT_EQ(cache->bytes(u"J_1@example.org"_s), longFile(stays.first() == u"J/1"_s ? "J_1" : "J/1"));
 }
 
 TEST_F(DeletionPlan, AMessageListedInPartIsCopiedWholeBeforeItsDeleteGoesOut) {
