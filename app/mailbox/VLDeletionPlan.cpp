@@ -23,9 +23,9 @@ VLDeletionPlan::VLDeletionPlan(Logged logged, Copied copied, QObject *parent)
     connect(&m_slice, &QTimer::timeout, this, &VLDeletionPlan::writeSlice);
     connect(&m_batch, &VLFileCacheBatch::sigFlushed, this, [this] {
         takeCopies();
-        queueDeletes();
-        m_done = true;
-        Q_EMIT sigDone();
+        decide();
+        m_step = Step::Logging;
+        m_slice.start();
     });
 }
 
@@ -121,10 +121,20 @@ bool VLDeletionPlan::writeCopies(const QElapsedTimer *clock) {
 void VLDeletionPlan::writeSlice() {
     QElapsedTimer clock;
     clock.start();
-    if (writeCopies(&clock))
-        m_batch.flushLater();
-    else
+    if (m_step == Step::Copying) {
+        if (writeCopies(&clock))
+            m_batch.flushLater();
+        else
+            m_slice.start();
+        return;
+    }
+    if (!logSome(&clock)) {
         m_slice.start();
+        return;
+    }
+    finishLog();
+    queue();
+    Q_EMIT sigDone();
 }
 
 void VLDeletionPlan::takeCopies() {
@@ -157,8 +167,10 @@ void VLDeletionPlan::carryOut() {
     writeCopies(nullptr);
     m_batch.flush();
     takeCopies();
-    queueDeletes();
-    m_done = true;
+    decide();
+    logSome(nullptr);
+    finishLog();
+    queue();
 }
 
 void VLDeletionPlan::start() {
@@ -173,14 +185,8 @@ void VLDeletionPlan::stop() {
     m_stopped = true;
 }
 
-void VLDeletionPlan::queueDeletes() {
-    struct Request {
-        const DataAccount *account;
-        QStringList uids;
-        MailBoxRequest::WholeCopies whole;
-    };
+void VLDeletionPlan::decide() {
     const bool recycleBin = StoreOptions::options()->summary.allowRevovery;
-    QList<Request> requests;
     // Looked up again: the accounts may have changed while the copies were made.
     const QList<QPair<const Group *, const DataAccount *>> groups =
         m_stopped ? QList<QPair<const Group *, const DataAccount *>>() : liveGroups(true);
@@ -191,7 +197,7 @@ void VLDeletionPlan::queueDeletes() {
         if (copy.forDelete && m_entries.at(copy.entry).safe)
             taken->insert(VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier()));
     for (const auto &[group, account] : groups) {
-        Request request{account, {}, {}};
+        Request request{*account, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
         QHash<QString, QString> identities;
@@ -234,33 +240,44 @@ void VLDeletionPlan::queueDeletes() {
             };
         }
         if (!request.uids.isEmpty())
-            requests.append(request);
-    }
-
-    // The log holds the decisions before the servers act on them.
-    writeLog();
-
-    for (const Request &request : std::as_const(requests)) {
-        MailBox::self()->deleteMail(*request.account, request.uids, request.whole);
-        for (const QString &uid : request.uids)
-            m_queued.append({request.account->name(), uid});
+            m_requests.append(request);
     }
 }
 
-void VLDeletionPlan::writeLog() {
-    const DataOptionsSummary &options = StoreOptions::options()->summary;
-    if (!options.messageLogging)
+void VLDeletionPlan::queue() {
+    // Called once the log is written: it holds the decisions before the servers act on them.
+    m_done = true;
+    if (m_stopped)
         return;
-    bool recorded = false;
-    for (const Entry &entry : std::as_const(m_entries)) {
+    for (const Request &request : std::as_const(m_requests)) {
+        MailBox::self()->deleteMail(request.account, request.uids, request.whole);
+        for (const QString &uid : request.uids)
+            m_queued.append({request.account.name(), uid});
+    }
+}
+
+bool VLDeletionPlan::logSome(const QElapsedTimer *clock) {
+    if (!StoreOptions::options()->summary.messageLogging)
+        return true;
+    while (m_nextLog < m_entries.size()) {
+        const Entry &entry = m_entries.at(m_nextLog++);
         if (m_logged == Logged::DeletedOnly && !entry.goes)
             continue;
         // The log records only fields the row keeps: nothing is rebuilt from the text.
         VLHistory::self()->update(entry.message.withoutText(), entry.status, 0);
-        recorded = true;
+        m_recorded = true;
+        if (clock && clock->elapsed() >= m_sliceMs)
+            break;
     }
+    return m_nextLog >= m_entries.size();
+}
+
+void VLDeletionPlan::finishLog() {
+    const DataOptionsSummary &options = StoreOptions::options()->summary;
+    if (!options.messageLogging)
+        return;
     // Processing writes the log every time, which also drops records past their age.
-    if (!recorded && m_logged == Logged::DeletedOnly)
+    if (!m_recorded && m_logged == Logged::DeletedOnly)
         return;
     if (options.keepLogFor > 0)
         VLHistory::self()->dump(options.keepLogFor * kSecondsPerDay);

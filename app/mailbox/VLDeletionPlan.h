@@ -15,6 +15,7 @@
 // that may be gone by then.
 
 #include "app/mailbox/AccountIdentity.h"
+#include "app/mailbox/MailBoxRequest.h"
 #include "app/records/vl_file_cache.h"
 
 #include "data/data_email.h"
@@ -95,6 +96,12 @@ private:
         AccountIdentity listedFrom;
         QList<int> entries; // indexes into m_entries of the messages to remove
     };
+    // One delete request of the batch.
+    struct Request {
+        DataAccount account;
+        QStringList uids;
+        MailBoxRequest::WholeCopies whole;
+    };
     // A copy to make: of which entry, how, and whether its message may go only once it is safe.
     struct Copy {
         int entry;
@@ -113,9 +120,14 @@ private:
     void writeSlice();
     // After the flush: which messages to delete have a safe copy.
     void takeCopies();
-    // Records the batch in the log and queues its requests.
-    void queueDeletes();
-    void writeLog();
+    // Which messages go, in which requests.
+    void decide();
+    // Records the batch in the mail log until all is recorded (true) or, with a clock, the
+    // slice is spent; then the log is written.
+    bool logSome(const QElapsedTimer *clock);
+    void finishLog();
+    // The requests join the mailbox queue, unless the batch was stopped.
+    void queue();
 
     Logged m_logged;
     Copied m_copied;
@@ -123,6 +135,12 @@ private:
     QList<Group> m_groups;
     QList<Copy> m_copies;
     qsizetype m_nextCopy = 0;
+    // What start()'s slices do: write the copies (then the batch is flushed), record the log.
+    enum class Step { Copying, Logging };
+    Step m_step = Step::Copying;
+    QList<Request> m_requests;
+    qsizetype m_nextLog = 0;
+    bool m_recorded = false;
     VLFileCacheBatch m_batch;
     QTimer m_slice;
     int m_sliceMs = kSliceMs;
