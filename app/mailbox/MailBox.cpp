@@ -160,7 +160,7 @@ MailSocket *MailBox::start(const MailBoxRequest &request) {
     m_deleting.clear();
     m_fetchedWhole.clear();
     m_kept.clear();
-    m_notSaved.clear();
+    m_lastWord.clear();
     const bool isDelete = request.action == MailBoxRequest::Delete;
 
     connect(client, &MailSocket::sigClosed, this, &MailBox::slotClosed);
@@ -314,13 +314,27 @@ void MailBox::slotLoggedIn() {
     if (!fromClient())
         return;
     MailSocket *const client = m_client;
-    MailBoxRequest &head = m_queue.first();
-    if (head.loginChanged) {
-        head.loginChanged = false;
-        writeBack(head);
+    if (m_queue.first().loginChanged) {
+        m_queue.first().loginChanged = false;
+        writeBack(m_queue.first());
+        // A receiver of the account store's change may have stopped the queue.
+        if (m_client != client)
+            return;
     }
-    const bool isDelete = m_queue.first().action == MailBoxRequest::Delete;
-    Q_EMIT sigLoggedIn(DataAccount(m_queue.first().account), isDelete);
+    const MailBoxRequest &head = m_queue.first();
+    const bool isDelete = head.action == MailBoxRequest::Delete;
+    if (isDelete && AccountIdentity(head.account) != head.queuedFor) {
+        // The uids were listed from the mailbox the request was queued for; in the one the
+        // new login opens they may name other messages (IMAP uids are small numbers that most
+        // mailboxes hold). Nothing is asked of it: the link is cut before the listing.
+        std::fprintf(
+            stderr, "MailBox::slotLoggedIn: %s: the login now names another mailbox; %d deletions not sent\n",
+            qPrintable(head.account.name()), int(head.ids.size()));
+        m_lastWord = QStringLiteral("the login changed; nothing was deleted");
+        client->closeSocket(false);
+        return;
+    }
+    Q_EMIT sigLoggedIn(DataAccount(head.account), isDelete);
     // A receiver may have stopped the queue (see login()).
     if (m_client == client)
         client->getMessageList(!isDelete);
@@ -376,7 +390,7 @@ void MailBox::slotWholeFailed(const QString &uid, const QString &reason) {
 }
 
 void MailBox::notSaved(const QString &text) {
-    m_notSaved = text;
+    m_lastWord = text;
     const int total = int(m_queue.first().ids.size());
     Q_EMIT sigProgress(DataAccount(m_queue.first().account), text, total, 0);
 }
@@ -473,18 +487,20 @@ void MailBox::slotClosed() {
         return;
     const MailBoxRequest head = m_queue.first();
     const QStringList confirmed = m_confirmed;
-    const QString notSaved = m_notSaved;
+    const QString lastWord = m_lastWord;
     m_confirmed.clear();
-    m_notSaved.clear();
+    m_lastWord.clear();
     release();
     removeHead();
     // Only now are the deletions committed on the server.
     if (head.action == MailBoxRequest::Delete)
         for (const QString &uid : confirmed)
             Q_EMIT sigDeleted(head.account, uid);
-    // What stayed for want of a copy is the last word of the session, not a passing one.
-    if (!notSaved.isEmpty())
-        Q_EMIT sigProgress(head.account, notSaved, int(head.ids.size()), int(confirmed.size()));
+    // Why messages stayed is the last word of the session, not a passing one.
+    if (!lastWord.isEmpty()) {
+        Q_EMIT sigProgress(head.account, lastWord, int(head.ids.size()), int(confirmed.size()));
+        Q_EMIT sigKept(head.account, lastWord);
+    }
     scheduleNext();
 }
 

@@ -71,7 +71,9 @@ public Q_SLOTS:
     // The answers to sigLoginRefused, for the request that waits; without one waiting they
     // do nothing. retry() takes the prompt's fields of details (user name, password, the
     // remember box, the secure-login choices) into the request's own copy of the account
-    // and logs in again; they reach the stored account once that login succeeds. cancel()
+    // and logs in again; they reach the stored account once that login succeeds. A delete
+    // whose new login names another mailbox than the one its uids were listed from deletes
+    // nothing there (the session ends once logged in; its last word says so). cancel()
     // drops the request and the queue goes on.
     void retry(const DataAccount &details);
     void cancel();
@@ -89,6 +91,10 @@ Q_SIGNALS:
     // One message of an account's listing, as it arrives.
     void sigMessageData(const DataAccount &account, const DataEmailMessage &message, bool timed);
     void sigDeleted(const DataAccount &account, const QString &uid);
+    // A delete request ended with messages of it left on their server, and why (a copy that
+    // could not be saved, a login that now names another mailbox): the session's last word,
+    // also given as its last progress text.
+    void sigKept(const DataAccount &account, const QString &why);
     void sigSinceTimeout(int minutes);
     // A POP3 or IMAP server refused the login: the head request's copy of the account and
     // why (the client's text; never the password). The request waits for the answer.
@@ -132,11 +138,12 @@ private:
     // close has committed them.
     QStringList m_confirmed;
     // The delete's session: the uids whose delete goes out, in order; those fetched whole to
-    // be kept first, and those of them that were; what said the last one was not.
+    // be kept first, and those of them that were.
     QStringList m_deleting;
     QSet<QString> m_fetchedWhole;
     QSet<QString> m_kept;
-    QString m_notSaved;
+    // Why messages of the session stay on their server, said again as its last word.
+    QString m_lastWord;
     bool m_awaitingLogin = false;
     // The next request starts from the event loop once the last one has ended; a stop
     // cancels that start.

@@ -8,14 +8,30 @@
 #include "data/store_options.h"
 #include "data/time_units.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+
+VLDeletionPlan::VLDeletionPlan(Logged logged, Copied copied, QObject *parent)
+    : QObject(parent), m_logged(logged), m_copied(copied) {
+    m_slice.setSingleShot(true);
+    m_slice.setInterval(0);
+    connect(&m_slice, &QTimer::timeout, this, &VLDeletionPlan::writeSlice);
+    connect(&m_batch, &VLFileCacheBatch::sigFlushed, this, [this] {
+        takeCopies();
+        decide();
+        m_step = Step::Logging;
+        m_slice.start();
+    });
+}
 
 void VLDeletionPlan::add(const QString &account, const AccountIdentity &listedFrom,
-                         const PackedMessage &message, DataEmailStatus &status, bool remove) {
-    m_entries.append(Entry{message, &status, remove});
+                         const PackedMessage &message, const DataEmailStatus &status, bool remove) {
+    m_entries.append(Entry{message, status, remove});
     if (!remove)
         return;
     auto group = std::find_if(m_groups.begin(), m_groups.end(), [&](const Group &g) {
@@ -37,16 +53,6 @@ QString cannotSave(const QString &identity, const QString &uid) {
 
 } // namespace
 
-bool VLDeletionPlan::keepCopy(const PackedMessage &message) {
-    // Text that cannot be read back whole makes no copy: its message stays on the server.
-    const std::optional<SODataArray> text = message.raw();
-    if (text && VLFileCache::self()->addFile(message.identifier(), *text, VLFileCache::IfStored::Keep,
-                                             VLFileCache::FolderSync::Later))
-        return true;
-    m_failure = cannotSave(message.identifier(), message.uid);
-    return false;
-}
-
 QString VLDeletionPlan::keepWhole(const QString &identity, const QString &uid, const SODataArray &text,
                                   VLFileCache::FolderSync folderSync) {
     // The copy the row's listed text may have left is only a beginning: the whole text takes
@@ -56,52 +62,142 @@ QString VLDeletionPlan::keepWhole(const QString &identity, const QString &uid, c
     return cannotSave(identity, uid);
 }
 
-void VLDeletionPlan::carryOut() {
-    // Only to the mailbox the messages were listed from, and only what is safe.
-    struct Request {
-        const DataAccount *account;
-        QStringList uids;
-        MailBoxRequest::WholeCopies whole;
-    };
-    const bool recycleBin = StoreOptions::options()->summary.allowRevovery;
+QList<QPair<const VLDeletionPlan::Group *, const DataAccount *>>
+VLDeletionPlan::liveGroups(bool traced) const {
+    // Only to the mailbox the messages were listed from.
     QList<QPair<const Group *, const DataAccount *>> groups;
-    for (const Group &group : std::as_const(m_groups)) {
+    for (const Group &group : m_groups) {
         const DataAccount *account = StoreAccountList::accounts()->account(group.account);
         if (!account || AccountIdentity(*account) != group.listedFrom) {
-            std::fprintf(stderr,
-                         "VLDeletionPlan::carryOut: %s: account gone or changed; %d deletions dropped\n",
-                         qPrintable(group.account), int(group.entries.size()));
+            if (traced)
+                std::fprintf(stderr,
+                             "VLDeletionPlan::carryOut: %s: account gone or changed; %d deletions dropped\n",
+                             qPrintable(group.account), int(group.entries.size()));
             continue;
         }
         groups.append({&group, account});
     }
+    return groups;
+}
 
-    // Every copy first, then one flush of the folder for the batch: each file and its name
-    // are on disk before any delete of the batch is queued. When the flush fails, no copy of
-    // the batch counts as safe.
-    if (recycleBin) {
-        QList<int> copied;
-        for (const auto &[group, account] : std::as_const(groups)) {
-            for (int index : group->entries) {
-                Entry &entry = m_entries[index];
-                if (entry.message.complete && keepCopy(entry.message)) {
-                    entry.safe = true;
-                    copied.append(index);
-                }
-            }
+void VLDeletionPlan::planCopies() {
+    m_copies.clear();
+    m_nextCopy = 0;
+    if (!StoreOptions::options()->summary.allowRevovery)
+        return;
+    QSet<int> toDelete;
+    for (const auto &[group, account] : liveGroups(false))
+        for (int index : group->entries)
+            toDelete.insert(index);
+    for (int index = 0; index < m_entries.size(); ++index) {
+        const Entry &entry = m_entries.at(index);
+        // A message to delete is copied whole: one listed in part is fetched whole in its
+        // delete's session. A file already under its name (a beginning kept by an earlier
+        // run, another message of the same identity) is its copy only when it is this text.
+        if (toDelete.contains(index)) {
+            if (entry.message.complete)
+                m_copies.append(Copy{index, VLFileCache::IfStored::ReplaceUnlessSame, true});
+            continue;
         }
-        if (!copied.isEmpty() && !VLFileCache::self()->syncFolder()) {
-            for (int index : std::as_const(copied)) {
-                Entry &entry = m_entries[index];
-                entry.safe = false;
-                m_failure = cannotSave(entry.message.identifier(), entry.message.uid);
-            }
-        }
+        // Any other as it was listed; the first copy stored of it stands.
+        if (m_copied == Copied::Every && !(entry.remove && !entry.message.complete))
+            m_copies.append(Copy{index, VLFileCache::IfStored::Keep, false});
     }
+}
 
-    QList<Request> requests;
-    for (const auto &[group, account] : std::as_const(groups)) {
-        Request request{account, {}, {}};
+bool VLDeletionPlan::writeCopies(const QElapsedTimer *clock) {
+    while (m_nextCopy < m_copies.size() && !m_stopped) {
+        Copy &copy = m_copies[m_nextCopy++];
+        const PackedMessage &message = m_entries.at(copy.entry).message;
+        // Text that cannot be read back whole makes no copy.
+        if (const std::optional<SODataArray> text = message.raw())
+            copy.number = m_batch.add(message.identifier(), *text, copy.ifStored);
+        if (clock && clock->elapsed() >= m_sliceMs)
+            break;
+    }
+    return m_nextCopy >= m_copies.size() || m_stopped;
+}
+
+void VLDeletionPlan::writeSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    if (m_step == Step::Copying) {
+        if (writeCopies(&clock))
+            m_batch.flushLater();
+        else
+            m_slice.start();
+        return;
+    }
+    if (!logSome(&clock)) {
+        m_slice.start();
+        return;
+    }
+    finishLog();
+    queue();
+    Q_EMIT sigDone();
+}
+
+void VLDeletionPlan::takeCopies() {
+    // Two messages to delete whose identities name one file (one Message-ID in two accounts,
+    // names that differ only in "/" and "_"): the file is the copy of the one whose text it
+    // ended up holding only.
+    QHash<QString, int> sharing;
+    for (const Copy &copy : std::as_const(m_copies))
+        if (copy.forDelete)
+            ++sharing[VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier())];
+    // A message whose copy is not safe, name and all, stays on its server.
+    for (const Copy &copy : std::as_const(m_copies)) {
+        if (!copy.forDelete)
+            continue;
+        Entry &entry = m_entries[copy.entry];
+        const QString identity = entry.message.identifier();
+        entry.safe = m_batch.safe(copy.number);
+        if (entry.safe && sharing.value(VLFileCache::self()->path(identity)) > 1) {
+            const std::optional<SODataArray> text = entry.message.raw();
+            entry.safe =
+                text && VLFileCache::self()->bytes(identity) == static_cast<const QByteArray &>(*text);
+        }
+        if (!entry.safe)
+            m_failure = cannotSave(identity, entry.message.uid);
+    }
+}
+
+void VLDeletionPlan::carryOut() {
+    planCopies();
+    writeCopies(nullptr);
+    m_batch.flush();
+    takeCopies();
+    decide();
+    logSome(nullptr);
+    finishLog();
+    queue();
+}
+
+void VLDeletionPlan::start() {
+    planCopies();
+    m_slice.start();
+}
+
+void VLDeletionPlan::stop() {
+    if (m_done || m_stopped)
+        return;
+    std::fprintf(stderr, "VLDeletionPlan::stop: no delete of the batch goes out\n");
+    m_stopped = true;
+}
+
+void VLDeletionPlan::decide() {
+    const bool recycleBin = StoreOptions::options()->summary.allowRevovery;
+    // Looked up again: the accounts may have changed while the copies were made.
+    const QList<QPair<const Group *, const DataAccount *>> groups =
+        m_stopped ? QList<QPair<const Group *, const DataAccount *>>() : liveGroups(true);
+    // The files that hold the copy of a message of the batch that goes: a message fetched
+    // whole later, whose identity names one of them, may not take its place.
+    const auto taken = std::make_shared<QSet<QString>>();
+    for (const Copy &copy : std::as_const(m_copies))
+        if (copy.forDelete && m_entries.at(copy.entry).safe)
+            taken->insert(VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier()));
+    for (const auto &[group, account] : groups) {
+        Request request{*account, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
         QHash<QString, QString> identities;
@@ -115,14 +211,22 @@ void VLDeletionPlan::carryOut() {
                 continue;
             }
             entry.goes = true;
-            entry.status->logging |= DataEmailStatus::LogDelete;
+            entry.status.logging |= DataEmailStatus::LogDelete;
             request.uids.append(message.uid);
         }
         if (!identities.isEmpty()) {
             // Each whole copy is written as it arrives; the folder is flushed once, when the
             // last has arrived and before the session's first delete.
-            request.whole.keep = [identities](const QString &uid, const SODataArray &text) {
-                return keepWhole(identities.value(uid), uid, text, VLFileCache::FolderSync::Later);
+            request.whole.keep = [identities, taken](const QString &uid, const SODataArray &text) {
+                const QString identity = identities.value(uid);
+                const QString path = VLFileCache::self()->path(identity);
+                if (taken->contains(path) &&
+                    VLFileCache::self()->bytes(identity) != static_cast<const QByteArray &>(text))
+                    return cannotSave(identity, uid);
+                const QString failure = keepWhole(identity, uid, text, VLFileCache::FolderSync::Later);
+                if (failure.isNull())
+                    taken->insert(path);
+                return failure;
             };
             request.whole.unsaved = [identities](const QString &uid) {
                 return cannotSave(identities.value(uid), uid);
@@ -136,33 +240,44 @@ void VLDeletionPlan::carryOut() {
             };
         }
         if (!request.uids.isEmpty())
-            requests.append(request);
-    }
-
-    // The log holds the decisions before the servers act on them.
-    writeLog();
-
-    for (const Request &request : std::as_const(requests)) {
-        MailBox::self()->deleteMail(*request.account, request.uids, request.whole);
-        for (const QString &uid : request.uids)
-            m_queued.append({request.account->name(), uid});
+            m_requests.append(request);
     }
 }
 
-void VLDeletionPlan::writeLog() {
-    const DataOptionsSummary &options = StoreOptions::options()->summary;
-    if (!options.messageLogging)
+void VLDeletionPlan::queue() {
+    // Called once the log is written: it holds the decisions before the servers act on them.
+    m_done = true;
+    if (m_stopped)
         return;
-    bool recorded = false;
-    for (const Entry &entry : std::as_const(m_entries)) {
+    for (const Request &request : std::as_const(m_requests)) {
+        MailBox::self()->deleteMail(request.account, request.uids, request.whole);
+        for (const QString &uid : request.uids)
+            m_queued.append({request.account.name(), uid});
+    }
+}
+
+bool VLDeletionPlan::logSome(const QElapsedTimer *clock) {
+    if (!StoreOptions::options()->summary.messageLogging)
+        return true;
+    while (m_nextLog < m_entries.size()) {
+        const Entry &entry = m_entries.at(m_nextLog++);
         if (m_logged == Logged::DeletedOnly && !entry.goes)
             continue;
         // The log records only fields the row keeps: nothing is rebuilt from the text.
-        VLHistory::self()->update(entry.message.withoutText(), *entry.status, 0);
-        recorded = true;
+        VLHistory::self()->update(entry.message.withoutText(), entry.status, 0);
+        m_recorded = true;
+        if (clock && clock->elapsed() >= m_sliceMs)
+            break;
     }
+    return m_nextLog >= m_entries.size();
+}
+
+void VLDeletionPlan::finishLog() {
+    const DataOptionsSummary &options = StoreOptions::options()->summary;
+    if (!options.messageLogging)
+        return;
     // Processing writes the log every time, which also drops records past their age.
-    if (!recorded && m_logged == Logged::DeletedOnly)
+    if (!m_recorded && m_logged == Logged::DeletedOnly)
         return;
     if (options.keepLogFor > 0)
         VLHistory::self()->dump(options.keepLogFor * kSecondsPerDay);

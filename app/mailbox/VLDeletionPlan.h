@@ -7,39 +7,63 @@
 // the mail log records the batch; then one delete request per group joins the mailbox
 // queue. A message whose listed text is only its beginning is copied whole: the delete
 // request fetches it whole first, in its own session, and has the copy made before that
-// message's delete goes out. Knows no table: the rows hand in their messages and statuses.
+// message's delete goes out. The plan is the one writer of recycle-bin copies: processing
+// has it keep a copy of every message it was handed, deleted or not.
+//
+// Knows no table: the rows hand in their messages and statuses, which the plan keeps copies
+// of, so that a batch carried out over many turns of the event loop never reaches for a row
+// that may be gone by then.
 
 #include "app/mailbox/AccountIdentity.h"
+#include "app/mailbox/MailBoxRequest.h"
 #include "app/records/vl_file_cache.h"
 
 #include "data/data_email.h"
 #include "data/packed_message.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
-class VLDeletionPlan {
+class VLDeletionPlan : public QObject {
+    Q_OBJECT
 public:
     // Which messages of the batch the mail log records: processing records its decision on
     // every message it was handed, automatic deletion only the messages it deletes.
     enum class Logged { Every, DeletedOnly };
+    // Which messages of the batch the recycle bin keeps a copy of: processing keeps one of
+    // every message it was handed (the first copy of one that stays counts), automatic
+    // deletion only of the messages it deletes.
+    enum class Copied { Every, DeletedOnly };
+    // How long start() writes copies before it lets the event loop run.
+    static constexpr int kSliceMs = 10;
 
-    explicit VLDeletionPlan(Logged logged) : m_logged(logged) {}
+    explicit VLDeletionPlan(Logged logged, Copied copied = Copied::DeletedOnly, QObject *parent = nullptr);
 
     // One message of the batch, in table order; remove says whether it is to leave its
-    // server. The plan keeps a copy of the message (sharing the row's packed text); the
-    // status is the row's own: it must outlive carryOut (which runs no event loop), and gets
-    // LogDelete when the delete is queued.
+    // server. The plan keeps copies of the message (sharing the row's packed text) and of the
+    // status, which is what the mail log records (with LogDelete once the delete is queued).
     void add(const QString &account, const AccountIdentity &listedFrom, const PackedMessage &message,
-             DataEmailStatus &status, bool remove);
+             const DataEmailStatus &status, bool remove);
 
-    // Drops the groups of accounts gone or changed, copies the messages that are to go
-    // (with the recycle bin on), records the batch in the mail log and writes it (with
-    // message logging on), and queues one delete request per group. The queue is not
+    // Drops the groups of accounts gone or changed, copies the messages (with the recycle
+    // bin on), records the batch in the mail log and writes it (with message logging on),
+    // and queues one delete request per group, all before it returns. The queue is not
     // started: that is the caller's, after it has said what is going on.
     void carryOut();
+    // The same over turns of the event loop: the copies are written a slice at a time and
+    // flushed to disk off the window's thread; sigDone follows when the requests are queued,
+    // never within this call.
+    void start();
+    // A batch under way queues no delete: its messages stay on their servers. The log still
+    // records it.
+    void stop();
+    // How long a slice of start() may write (for tests: 0 writes one copy per slice).
+    void setSliceMs(int ms) { m_sliceMs = ms; }
 
     // After carryOut: "%1: cannot save" with the recycle-bin file of the last message whose
     // copy failed, or null when every copy was made. A copy made whole in the delete's
@@ -55,10 +79,14 @@ public:
     static QString keepWhole(const QString &identity, const QString &uid, const SODataArray &text,
                              VLFileCache::FolderSync folderSync = VLFileCache::FolderSync::Now);
 
+Q_SIGNALS:
+    // start()'s batch is carried out: its requests are queued (or it was stopped).
+    void sigDone();
+
 private:
     struct Entry {
         PackedMessage message;
-        DataEmailStatus *status;
+        DataEmailStatus status;
         bool remove;
         bool goes = false;
         bool safe = false; // its copy, name and all, is on disk
@@ -68,14 +96,56 @@ private:
         AccountIdentity listedFrom;
         QList<int> entries; // indexes into m_entries of the messages to remove
     };
+    // One delete request of the batch.
+    struct Request {
+        DataAccount account;
+        QStringList uids;
+        MailBoxRequest::WholeCopies whole;
+    };
+    // A copy to make: of which entry, how, and whether its message may go only once it is safe.
+    struct Copy {
+        int entry;
+        VLFileCache::IfStored ifStored;
+        bool forDelete;
+        int number = -1; // in the batch; -1 when the text could not be read back
+    };
 
-    // Whether the message's copy is safe (or none is kept); else it stays, and says why.
-    bool keepCopy(const PackedMessage &message);
-    void writeLog();
+    // The groups whose account is still the mailbox their messages were listed from; traced:
+    // a line says which are dropped.
+    [[nodiscard]] QList<QPair<const Group *, const DataAccount *>> liveGroups(bool traced) const;
+    // Decides which copies are made and how.
+    void planCopies();
+    // Writes copies until all are written (true) or, with a clock, the slice is spent.
+    bool writeCopies(const QElapsedTimer *clock);
+    void writeSlice();
+    // After the flush: which messages to delete have a safe copy.
+    void takeCopies();
+    // Which messages go, in which requests.
+    void decide();
+    // Records the batch in the mail log until all is recorded (true) or, with a clock, the
+    // slice is spent; then the log is written.
+    bool logSome(const QElapsedTimer *clock);
+    void finishLog();
+    // The requests join the mailbox queue, unless the batch was stopped.
+    void queue();
 
     Logged m_logged;
+    Copied m_copied;
     QList<Entry> m_entries;
     QList<Group> m_groups;
+    QList<Copy> m_copies;
+    qsizetype m_nextCopy = 0;
+    // What start()'s slices do: write the copies (then the batch is flushed), record the log.
+    enum class Step { Copying, Logging };
+    Step m_step = Step::Copying;
+    QList<Request> m_requests;
+    qsizetype m_nextLog = 0;
+    bool m_recorded = false;
+    VLFileCacheBatch m_batch;
+    QTimer m_slice;
+    int m_sliceMs = kSliceMs;
+    bool m_stopped = false;
+    bool m_done = false;
     QString m_failure;
     QList<QPair<QString, QString>> m_queued;
 };

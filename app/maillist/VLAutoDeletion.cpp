@@ -55,15 +55,24 @@ void VLAutoDeletion::deleted(const QSet<QPair<QString, QString>> &messages) {
 
 void VLAutoDeletion::setRescanBusy(bool busy) {
     m_rescanBusy = busy;
-    if (!busy && m_putOff) {
-        m_putOff = false;
-        // From the event loop, after whoever ended the rescan to act on its verdicts.
-        QTimer::singleShot(0, this, &VLAutoDeletion::runWhenIdle);
-    }
+    resume();
+}
+
+void VLAutoDeletion::setProcessingBusy(bool busy) {
+    m_processingBusy = busy;
+    resume();
+}
+
+void VLAutoDeletion::resume() {
+    if (m_rescanBusy || m_processingBusy || !m_putOff)
+        return;
+    m_putOff = false;
+    // From the event loop, after whoever ended the rescan or the run to act on its end.
+    QTimer::singleShot(0, this, &VLAutoDeletion::runWhenIdle);
 }
 
 void VLAutoDeletion::runWhenIdle() {
-    if (m_rescanBusy) {
+    if (m_rescanBusy || m_processingBusy) {
         m_putOff = true;
         return;
     }

@@ -46,8 +46,12 @@ public:
     // Whether the rows are being judged anew: automatic deletion waits for their new verdicts,
     // and a run it put off follows when they are all in.
     void setRescanBusy(bool busy);
+    // Whether a processing run is under way: automatic deletion waits for its end, as it
+    // would delete what the run deletes.
+    void setProcessingBusy(bool busy);
 
-    // Runs automatic deletion when no lookup, no mailbox request and no rescan is under way.
+    // Runs automatic deletion when no lookup, no mailbox request, no rescan and no processing
+    // run is under way.
     void runWhenIdle();
     // Deletes on their servers the marked rows not queued already, each copied and logged
     // first, and starts the queue.
@@ -59,11 +63,15 @@ Q_SIGNALS:
 
 private:
     void lookupsBusy(bool busy, bool &flag);
+    // A run put off for a rescan or a processing run follows when neither is under way.
+    void resume();
 
     VLMailTable *m_table;
     bool m_tmBusy = false;
+
     bool m_rescanBusy = false;
-    bool m_putOff = false; // a run asked for while the rows were being judged anew
+    bool m_processingBusy = false;
+    bool m_putOff = false; // a run asked for while the rows were judged anew or processed
     bool m_RBLBusy = false;
     bool m_queueBusy = false;
     // (account name, uid) of every message queued, with the queue run it was queued in.

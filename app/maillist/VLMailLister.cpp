@@ -60,6 +60,16 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     });
     connect(m_autoDeletion, &VLAutoDeletion::sigProgressText, m_text, &QLabel::setText);
     connect(m_processor, &VLMailProcessor::sigProgressText, m_text, &QLabel::setText);
+    connect(m_processor, &VLMailProcessor::sigFinished, this, [this] {
+        settleProcessing();
+        const QString notice = m_processor->notice();
+        if (!notice.isEmpty())
+            m_text->setText(notice);
+        else if (!showHiddenCount())
+            m_text->setText(QStringLiteral("Processing finished"));
+        m_autoDeletion->setProcessingBusy(false);
+        Q_EMIT sigProcessing(false);
+    });
 
     auto *column = new QVBoxLayout(this);
     column->addWidget(m_table);
@@ -136,8 +146,10 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
     connect(box, &MailBox::sigLoggedIn, this, [this](const DataAccount &account, bool toDelete) {
         arrive([this, a = shared(account), toDelete] { slotLoggedIn(*a, toDelete); });
     });
+    // A session that deleted thousands of messages reports them all at its end: they are
+    // taken in a slice at a time, as messages are.
     connect(box, &MailBox::sigDeleted, this, [this](const DataAccount &account, const QString &uid) {
-        arrive([this, a = shared(account), uid] { slotDeleted(*a, uid); });
+        wait([this, a = shared(account), uid] { slotDeleted(*a, uid); });
     });
     connect(&VLDNSRBL::self(), &VLDNSRBL::sigRBLMatched, this, &VLMailLister::slotRBLMatched);
     connect(&VLTM::self(), &VLTM::sigTMDone, this, &VLMailLister::slotTMDone);
@@ -468,10 +480,12 @@ void VLMailLister::slotDeleted(const DataAccount &account, const QString &uid) {
     } else {
         m_deletionTimer.start(kDeletionDelayMs);
     }
-    VLSeenEmailList::self()->dump();
 }
 
 void VLMailLister::slotDoDeletions() {
+    // The seen list is written once for the batch, not once for each of thousands of reports.
+    if (!m_deletions.isEmpty())
+        VLSeenEmailList::self()->dump();
     QSet<QPair<QString, QString>> pending;
     for (const DeletePair &pair : std::as_const(m_deletions))
         pending.insert({pair.account, pair.uid});
@@ -510,6 +524,7 @@ void VLMailLister::slotDoRescan() {
 void VLMailLister::setSliceMs(int ms) {
     m_sliceMs = ms;
     m_rescan->setSliceMs(ms);
+    m_processor->setSliceMs(ms);
 }
 
 bool VLMailLister::rescanning() const {
@@ -607,10 +622,12 @@ void VLMailLister::slotMailBoxBusy(bool busy) {
     if (!m_queueText.isEmpty() && m_text->text() == m_queueText)
         m_text->clear();
     m_queueText.clear();
-    // Whoever hears of the idle queue after the list sees it at rest.
-    const bool endsProcessing = m_processing;
+    // Whoever hears of the idle queue after the list sees it at rest; a processing run that
+    // waited for the queue ends now.
     settleProcessing();
-    if (!endsProcessing)
+    if (m_processor->running())
+        m_processor->queueIdle();
+    else
         showHiddenCount();
     m_autoDeletion->queueIdle();
 }
@@ -690,32 +707,31 @@ void VLMailLister::clearMessageList() {
     Q_EMIT sigNoMessage();
 }
 
-bool VLMailLister::processMail() {
+void VLMailLister::processMail() {
+    if (m_processor->running())
+        return;
     // Processing acts on every message its servers listed, not only on those scanned so far,
     // and on the verdicts of the rules as they are now.
     takeAll();
     m_rescan->finish();
-    m_processing = true;
-    const bool working = m_processor->process();
-    // Nothing for the servers: the run is over now (if the queue's idle report has not
-    // ended it already).
-    if (!working)
-        settleProcessing();
-    return working;
+    // Automatic deletion waits for the run: the two would delete the same messages.
+    m_autoDeletion->setProcessingBusy(true);
+    m_processor->start();
+    Q_EMIT sigProcessing(true);
+}
+
+bool VLMailLister::processing() const {
+    return m_processor->running();
+}
+
+void VLMailLister::stopProcessing() {
+    m_processor->stop();
 }
 
 void VLMailLister::settleProcessing() {
     takeAll();
     m_deletionTimer.stop();
     slotDoDeletions();
-    if (!m_processing || MailBox::self()->busy())
-        return;
-    m_processing = false;
-    const QString notice = m_processor->notice();
-    if (!notice.isEmpty())
-        m_text->setText(notice);
-    else if (!showHiddenCount())
-        m_text->setText(QStringLiteral("Processing finished"));
 }
 
 void VLMailLister::slotValueChanged(int row, int col) {

@@ -67,18 +67,22 @@ public:
     [[nodiscard]] VLMailTable *mailTable() const { return m_table; }
 
     // Carries out what the rows are marked for: bounces, reports, learning, list changes and
-    // deletions on the servers. True when the mailbox queue works afterwards; the run then
-    // ends when the queue next runs dry.
-    bool processMail();
+    // deletions on the servers. The run goes on from the event loop (sigProcessing) and ends
+    // once the mailbox queue has run dry after it; nothing while a run is under way.
+    void processMail();
+    // A processing run is under way.
+    [[nodiscard]] bool processing() const;
+    // The user's stop: the run's deletions not yet queued never are.
+    void stopProcessing();
     // Brings the list to rest before anyone acts on what it holds: the rows whose deletion
-    // the servers reported leave now rather than after the batch delay, and a processing run
-    // whose queue work is over ends, the progress text saying how. Safe to call at any time.
+    // the servers reported leave now rather than after the batch delay. Safe to call at any
+    // time.
     void settleProcessing();
 
     // Messages and reports of the mailbox queue waiting to be taken in, in arrival order.
     [[nodiscard]] int pendingArrivals() const { return int(m_arrivals.size()); }
-    // How long one slice of taking in or of a rescan may work (for tests: 0 takes one arrival
-    // or scans one row per slice).
+    // How long one slice of taking in, of a rescan or of processing's copies may work (for
+    // tests: 0 takes one arrival, scans one row or copies one message per slice).
     void setSliceMs(int ms);
     // Whether the rows are being judged anew after a change of the rules.
     [[nodiscard]] bool rescanning() const;
@@ -88,6 +92,9 @@ Q_SIGNALS:
     // The queue's busy reports, passed on in their turn after the rows that came before them,
     // so that whoever acts on an idle queue finds the list complete.
     void sigQueueBusy(bool busy);
+    // A processing run started (true), or ended with the list at rest and the progress text
+    // saying how (false).
+    void sigProcessing(bool running);
     void sigCurrentMsg(const DataEmailMessage &message);
     void sigNoMessage();
 
@@ -183,8 +190,6 @@ private:
     std::unique_ptr<VLRowCommands> m_commands;
     VLRescan *m_rescan;
     QPointer<QMessageBox> m_clearQuestion;
-    // A processing run has queued work that has not yet ended.
-    bool m_processing = false;
     QString m_queueText;
 
     struct Arrival {

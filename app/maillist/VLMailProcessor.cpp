@@ -1,13 +1,13 @@
 // Processing the marked mail: one pass over every row per step, in a fixed order, so that a
-// message is safe in the recycle bin and its reports are queued before its deletion is, and
-// the mail log holds the decisions before the servers act on them.
+// message's reports are queued before its deletion is; the deletion plan then makes each
+// message safe in the recycle bin and has the mail log hold the decisions before the servers
+// act on them.
 #include "app/maillist/VLMailProcessor.h"
 
 #include "app/mailbox/MailBox.h"
 #include "app/mailbox/VLDeletionPlan.h"
 #include "app/maillist/VLMailTable.h"
 #include "app/maillist/VLScannerItem.h"
-#include "app/records/vl_file_cache.h"
 #include "app/records/vl_seen_email_list.h"
 
 #include "data/store_account_list.h"
@@ -21,7 +21,8 @@
 
 #include <cstdio>
 
-VLMailProcessor::VLMailProcessor(VLMailTable *table, QObject *parent) : QObject(parent), m_table(table) {
+VLMailProcessor::VLMailProcessor(VLMailTable *table, QObject *parent)
+    : QObject(parent), m_table(table), m_sliceMs(VLDeletionPlan::kSliceMs) {
     // The default sender goes on by itself after a failure; the user learns of it here.
     SMTPSender *sender = SMTPSender::self(nullptr);
     connect(sender, &SMTPSender::sigError, this, [this, sender] {
@@ -29,6 +30,10 @@ VLMailProcessor::VLMailProcessor(VLMailTable *table, QObject *parent) : QObject(
         std::fprintf(stderr, "VLMailProcessor::process: sending failed: %s\n", qPrintable(error));
         note(error);
         Q_EMIT sigProgressText(error);
+    });
+    // Messages a delete request left on their server: the run's end says why.
+    connect(MailBox::self(), &MailBox::sigKept, this, [this](const DataAccount &account, const QString &why) {
+        note(account.name() + QStringLiteral(": ") + why);
     });
 }
 
@@ -42,13 +47,18 @@ QString VLMailProcessor::notice() const {
     return m_notices.join(QStringLiteral("; "));
 }
 
-bool VLMailProcessor::process() {
+VLMailProcessor::~VLMailProcessor() = default;
+
+void VLMailProcessor::start() {
+    if (running())
+        return;
     const DataOptionsSummary &options = StoreOptions::options()->summary;
     const DataTools &tools = *StoreTools::tools();
     const DataAccountList *accounts = StoreAccountList::accounts();
     VLSeenEmailList *seen = VLSeenEmailList::self();
     SMTPSender *sender = SMTPSender::self(nullptr);
     m_notices.clear();
+    m_stage = Stage::Planning;
 
     QList<VLScannerItem *> items;
     const int count = m_table->numVirtualRows();
@@ -58,22 +68,6 @@ bool VLMailProcessor::process() {
             items.append(item);
     // What processing did to each row (LogBounce, LogTMReport), for its mail-log record.
     QHash<VLScannerItem *, int> done;
-
-    // Into the recycle bin, every listed message, whatever its boxes say. A copy that fails
-    // is the deletion plan's to notice: its message stays on the server. One to be deleted
-    // whose row holds only its beginning is the plan's to copy, whole.
-    // The folder is flushed once for them all; the plan flushes it again before any delete.
-    if (options.allowRevovery) {
-        VLFileCache *cache = VLFileCache::self();
-        for (VLScannerItem *item : std::as_const(items)) {
-            if (!item->packed().complete && item->isDeleteChecked())
-                continue;
-            if (const std::optional<SODataArray> text = item->packed().raw())
-                (void)cache->addFile(item->packed().identifier(), *text, VLFileCache::IfStored::Keep,
-                                     VLFileCache::FolderSync::Later);
-        }
-        (void)cache->syncFolder();
-    }
 
     for (VLScannerItem *item : std::as_const(items)) {
         if (!item->isBounceChecked())
@@ -146,12 +140,8 @@ bool VLMailProcessor::process() {
     if (seenChanged)
         seen->dump();
 
-    // Every row goes into the plan, for the mail log; those marked for deletion are to go.
-    VLDeletionPlan plan(VLDeletionPlan::Logged::Every);
     VLBayes &bayes = VLBayes::self();
     for (VLScannerItem *item : std::as_const(items)) {
-        plan.add(item->account(), item->listedFrom(), item->packed(), item->status(),
-                 item->isDeleteChecked());
         if (item->teachAsSpam())
             bayes.trainEMail(item->message(), true, false);
         if (item->teachAsLegitimate())
@@ -192,19 +182,51 @@ bool VLMailProcessor::process() {
         store->saveDelayed(kListSaveDelayMs);
     }
 
-    // The log records what was really done: a bounce or report queued, a deletion queued.
-    for (VLScannerItem *item : std::as_const(items))
+    // Every row goes into the plan, which keeps a copy of every message and records every
+    // decision in the mail log; those marked for deletion are to go. The log records what was
+    // really done: a bounce or report queued, a deletion queued.
+    m_plan = std::make_unique<VLDeletionPlan>(VLDeletionPlan::Logged::Every, VLDeletionPlan::Copied::Every);
+    for (VLScannerItem *item : std::as_const(items)) {
         item->status().logging |= done.value(item);
-    plan.carryOut();
-
-    // A bounce goes once: a message kept on its server keeps its row, and processing again
-    // must not send its sender a second report of the same message.
-    for (VLScannerItem *item : std::as_const(items))
+        m_plan->add(item->account(), item->listedFrom(), item->packed(), item->status(),
+                    item->isDeleteChecked());
+        // A bounce goes once: a message kept on its server keeps its row, and processing
+        // again must not send its sender a second report of the same message.
         if (done.value(item) & DataEmailStatus::LogBounce)
             item->setBounceChecked(QString(), false);
+    }
+    // From here on no row is reached for: the plan has all it needs, and a row may be gone
+    // by the time it is done.
+    connect(m_plan.get(), &VLDeletionPlan::sigDone, this, &VLMailProcessor::planned);
+    m_plan->setSliceMs(m_sliceMs);
+    m_plan->start();
+}
 
-    if (!plan.failure().isEmpty())
-        note(plan.failure());
+void VLMailProcessor::planned() {
+    if (!m_plan->failure().isEmpty())
+        note(m_plan->failure());
+    // The plan goes once its signal is over.
+    m_plan.release()->deleteLater();
     Q_EMIT sigProgressText(m_notices.isEmpty() ? QStringLiteral("Deleting emails") : notice());
-    return MailBox::self()->go();
+    m_stage = Stage::Deleting;
+    // An empty queue says it is idle at once, which may have ended the run already.
+    if (!MailBox::self()->go())
+        finish();
+}
+
+void VLMailProcessor::stop() {
+    if (m_plan)
+        m_plan->stop();
+}
+
+void VLMailProcessor::queueIdle() {
+    if (m_stage == Stage::Deleting)
+        finish();
+}
+
+void VLMailProcessor::finish() {
+    if (!running())
+        return;
+    m_stage = Stage::Idle;
+    Q_EMIT sigFinished();
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +31,17 @@ unsigned long stampOf(const QFileInfo &info) {
         when = info.metadataChangeTime();
     const qint64 secs = when.isValid() ? when.toSecsSinceEpoch() : 0;
     return secs > 0 ? static_cast<unsigned long>(secs) : 0;
+}
+
+// The creation time of the file at path, as the file system keeps it (its status change
+// time where it keeps no birth time); 0 when it cannot be read.
+unsigned long stampOf(const QByteArray &path) {
+    struct statx stx;
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &stx) != 0)
+        return 0;
+    const qint64 born = (stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0 ? stx.stx_btime.tv_sec
+                                                                                  : stx.stx_ctime.tv_sec;
+    return born > 0 ? static_cast<unsigned long>(born) : 0;
 }
 
 struct StatTimes {
@@ -70,6 +83,23 @@ bool isScratchName(QStringView name) {
 bool isRegularFile(const QByteArray &path) {
     struct stat st;
     return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A copy found the same as the message it is kept for is as good as one made now: it gets
+// the time of now, so that it is trimmed after older ones at the next start as well.
+void renew(const QByteArray &path) {
+    if (::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
+        std::fprintf(stderr, "VLFileCache::addFile: %s: cannot renew its time: %s\n", path.constData(),
+                     std::strerror(errno));
+}
+
+// Whether the two files hold the same bytes.
+bool sameFile(const QByteArray &one, const QByteArray &other) {
+    QFile a(QFile::decodeName(one));
+    QFile b(QFile::decodeName(other));
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    return a.readAll() == b.readAll();
 }
 
 bool writeAll(int fd, const char *data, qsizetype size) {
@@ -124,13 +154,9 @@ VLFileCache::VLFileCache() : m_folder(Store::dataDir() + QStringLiteral("cache")
             return a.modified < b.modified;
         return a.name > b.name;
     });
-    m_list.reserve(qsizetype(listed.size()));
-    m_paths.reserve(qsizetype(listed.size()));
-    for (Listed &file : listed) {
-        m_total += file.entry.size();
-        m_paths.insert(file.entry.path());
-        m_list.append(std::move(file.entry));
-    }
+    m_files.reserve(qsizetype(listed.size()));
+    for (Listed &file : listed)
+        append(std::move(file.entry));
 }
 
 VLFileCache::~VLFileCache() = default;
@@ -204,107 +230,157 @@ bool VLFileCache::exists(const QString &identity) const {
 
 bool VLFileCache::addFile(const QString &identity, const SODataArray &raw, IfStored ifStored,
                           FolderSync folderSync) {
-    // A copy found in place may be one whose name is not yet on disk.
-    const auto settled = [this, folderSync] {
-        return folderSync == FolderSync::Later || !m_unsynced || syncFolder();
-    };
-    const auto linked = [this, folderSync] {
-        if (folderSync == FolderSync::Now)
-            return syncFolder();
-        m_unsynced = true;
+    Pending pending = write(identity, raw, ifStored);
+    const bool placed = pending.state == Pending::State::Written;
+    if (placed && !settle(pending))
+        return false;
+    if (pending.state == Pending::State::Failed)
+        return false;
+    adopt(pending);
+    // A name put in place now is on disk once the folder is flushed; so is one found in place,
+    // which may be one whose name is not yet.
+    if (folderSync == FolderSync::Later) {
+        if (placed)
+            m_unsynced = true;
         return true;
-    };
-    const QString target = path(identity);
-    const QByteArray local = QFile::encodeName(target);
+    }
+    return (!placed && !m_unsynced) || syncFolder();
+}
+
+VLFileCache::Pending VLFileCache::write(const QString &identity, const SODataArray &raw, IfStored ifStored) {
+    Pending pending;
+    pending.target = QFile::encodeName(path(identity));
+    const QByteArray &local = pending.target;
     struct stat st;
-    bool replace = false;
     if (::lstat(local.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            std::fprintf(stderr, "VLFileCache::addFile: %s: not a regular file\n", local.constData());
-            return false;
+            std::fprintf(stderr, "VLFileCache::write: %s: not a regular file\n", local.constData());
+            return pending;
         }
-        if (ifStored == IfStored::Keep ||
-            (qsizetype(st.st_size) == raw.size() && bytes(identity) == static_cast<const QByteArray &>(raw)))
-            return settled();
-        replace = true;
+        if (ifStored == IfStored::Keep) {
+            pending.state = Pending::State::Stored;
+            return pending;
+        }
+        if (qsizetype(st.st_size) == raw.size() && bytes(identity) == static_cast<const QByteArray &>(raw)) {
+            renew(local);
+            pending.state = Pending::State::Stored;
+            pending.listed = true;
+            pending.stamp = stampOf(local);
+            pending.size = static_cast<unsigned long>(raw.size());
+            return pending;
+        }
+        pending.replace = true;
     }
     if (!makeFolder())
-        return false;
+        return pending;
 
-    // The copy is written under a passing name and linked into place only when complete, so
-    // a crash never leaves a cut copy that a later run would take for the message.
+    // The copy is written under a passing name and put under its own only once it is on
+    // disk, so a crash never leaves a cut copy that a later run would take for the message.
     QByteArray scratch =
         QFile::encodeName(m_folder) + '/' + kScratchPrefix + QByteArray(kScratchLetters, 'X');
     const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(), std::strerror(errno));
-        return false;
+        std::fprintf(stderr, "VLFileCache::write: %s: %s\n", local.constData(), std::strerror(errno));
+        return pending;
     }
     ::fchmod(fd, 0600);
-    const bool written = writeAll(fd, raw.constData(), raw.size()) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, raw.constData(), raw.size());
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {
-        std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(),
+        std::fprintf(stderr, "VLFileCache::write: %s: %s\n", local.constData(),
                      std::strerror(written ? errno : writeError));
         ::unlink(scratch.constData());
-        return false;
+        return pending;
     }
+    pending.state = Pending::State::Written;
+    pending.scratch = scratch;
+    pending.size = static_cast<unsigned long>(raw.size());
+    pending.mustMatch = ifStored == IfStored::ReplaceUnlessSame;
+    return pending;
+}
+
+bool VLFileCache::settle(Pending &pending) {
+    const QByteArray &local = pending.target;
+    const auto fail = [&pending, &local](int error) {
+        std::fprintf(stderr, "VLFileCache::settle: %s: %s\n", local.constData(), std::strerror(error));
+        ::unlink(pending.scratch.constData());
+        pending.state = Pending::State::Failed;
+        return false;
+    };
+    const int fd = ::open(pending.scratch.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    const int flushError = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!flushed)
+        return fail(flushError);
     // A replacement takes the old copy's place in one step, so there is always one whole.
-    if (replace) {
-        if (::rename(scratch.constData(), local.constData()) != 0) {
-            std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(), std::strerror(errno));
-            ::unlink(scratch.constData());
-            return false;
+    if (pending.replace) {
+        if (::rename(pending.scratch.constData(), local.constData()) != 0)
+            return fail(errno);
+    } else {
+        const bool isLinked = ::link(pending.scratch.constData(), local.constData()) == 0;
+        const int linkError = errno;
+        if (!isLinked) {
+            if (linkError != EEXIST || !isRegularFile(local))
+                return fail(linkError);
+            // Another copy got there first: it counts as long as it is a plain file, and for
+            // a copy that must be this text, as long as it is the same.
+            if (pending.mustMatch && !sameFile(pending.scratch, local)) {
+                if (::rename(pending.scratch.constData(), local.constData()) != 0)
+                    return fail(errno);
+            } else {
+                ::unlink(pending.scratch.constData());
+                pending.state = Pending::State::Stored;
+                return true;
+            }
+        } else {
+            ::unlink(pending.scratch.constData());
         }
-        append(target);
-        return linked();
     }
-    const bool isLinked = ::link(scratch.constData(), local.constData()) == 0;
-    const int linkError = errno;
-    ::unlink(scratch.constData());
-    if (!isLinked) {
-        // Another copy got there first; it counts as long as it is a plain file.
-        if (linkError == EEXIST && isRegularFile(local))
-            return settled();
-        std::fprintf(stderr, "VLFileCache::addFile: %s: %s\n", local.constData(), std::strerror(linkError));
-        return false;
-    }
-    append(target);
-    return linked();
+    pending.state = Pending::State::Stored;
+    pending.listed = true;
+    pending.stamp = stampOf(local);
+    return true;
+}
+
+void VLFileCache::adopt(const Pending &pending) {
+    if (pending.state == Pending::State::Stored && pending.listed)
+        append(VLFileCacheEntry(QFile::decodeName(pending.target), pending.stamp, pending.size));
 }
 
 bool VLFileCache::syncFolder() {
-    const QByteArray folder = QFile::encodeName(m_folder);
+    if (!syncFolder(QFile::encodeName(m_folder)))
+        return false;
+    m_unsynced = false;
+    return true;
+}
+
+bool VLFileCache::syncFolder(const QByteArray &folder) {
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && ::fsync(dir) == 0;
     const int syncError = errno;
     if (dir >= 0)
         ::close(dir);
-    if (!synced) {
+    if (!synced)
         std::fprintf(stderr, "VLFileCache::syncFolder: %s: %s\n", folder.constData(),
                      std::strerror(syncError));
-        return false;
-    }
-    m_unsynced = false;
-    return true;
+    return synced;
 }
 
-void VLFileCache::append(const QString &path) {
-    // A file removed behind the cache's back and written again is one file, counted once.
-    if (m_paths.contains(path)) {
-        for (qsizetype i = 0; i < m_list.size(); ++i) {
-            if (m_list.at(i).path() == path) {
-                m_total -= std::min(m_total, m_list.at(i).size());
-                m_list.removeAt(i);
-                break;
-            }
-        }
+void VLFileCache::append(VLFileCacheEntry entry) {
+    // A file written again (or removed behind the cache's back and written again) is one
+    // file, counted once, in its new place.
+    const auto found = m_files.constFind(entry.path());
+    if (found != m_files.constEnd()) {
+        m_total -= std::min(m_total, found->entry.size());
+        m_order.erase(found->place);
     }
-    m_paths.insert(path);
-    const QFileInfo info(path);
-    const auto size = static_cast<unsigned long>(info.size());
-    m_list.append(VLFileCacheEntry(path, stampOf(info), size));
-    m_total += size;
+    const quint64 place = m_nextPlace++;
+    const QString path = entry.path();
+    m_total += entry.size();
+    m_order.emplace(place, path);
+    m_files.insert(path, Held{std::move(entry), place});
 }
 
 QByteArray VLFileCache::bytes(const QString &identity) const {
@@ -328,8 +404,11 @@ QString VLFileCache::text(const QString &identity) const {
 }
 
 void VLFileCache::removeFirst() {
-    const VLFileCacheEntry entry = m_list.takeFirst();
-    m_paths.remove(entry.path());
+    const auto first = m_order.begin();
+    const auto held = m_files.find(first->second);
+    const VLFileCacheEntry entry = held->entry;
+    m_files.erase(held);
+    m_order.erase(first);
     const QByteArray local = QFile::encodeName(entry.path());
     if (::unlink(local.constData()) != 0 && errno != ENOENT)
         std::fprintf(stderr, "VLFileCache::removeFirst: %s: %s\n", local.constData(), std::strerror(errno));
@@ -337,19 +416,82 @@ void VLFileCache::removeFirst() {
 }
 
 void VLFileCache::trimToSize(unsigned long limit) {
-    while (m_total > limit && !m_list.isEmpty())
+    while (m_total > limit && !m_order.empty())
         removeFirst();
 }
 
 void VLFileCache::trimToTime(unsigned long time) {
-    while (!m_list.isEmpty() && m_list.first().stamp() < time)
+    while (!m_order.empty() && m_files.constFind(m_order.begin()->second)->entry.stamp() < time)
         removeFirst();
 }
 
 QStringList VLFileCache::allFiles() const {
     QStringList paths;
-    paths.reserve(m_list.size());
-    for (const VLFileCacheEntry &entry : m_list)
-        paths.append(entry.path());
+    paths.reserve(qsizetype(m_order.size()));
+    for (const auto &[place, path] : m_order)
+        paths.append(path);
     return paths;
+}
+
+VLFileCacheBatch::VLFileCacheBatch(QObject *parent) : QObject(parent) {}
+
+VLFileCacheBatch::~VLFileCacheBatch() {
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+int VLFileCacheBatch::add(const QString &identity, const SODataArray &raw, VLFileCache::IfStored ifStored) {
+    m_copies.push_back(VLFileCache::self()->write(identity, raw, ifStored));
+    return int(m_copies.size() - 1);
+}
+
+bool VLFileCacheBatch::settleAll(std::vector<VLFileCache::Pending> &copies, const QByteArray &folder) {
+    using State = VLFileCache::Pending::State;
+    bool any = false;
+    for (VLFileCache::Pending &copy : copies) {
+        if (copy.state == State::Written)
+            (void)VLFileCache::settle(copy);
+        any = any || copy.state == State::Stored;
+    }
+    // The names as well, with one flush of the folder for the whole batch.
+    return !any || VLFileCache::syncFolder(folder);
+}
+
+void VLFileCacheBatch::flush() {
+    m_synced = settleAll(m_copies, QFile::encodeName(VLFileCache::self()->folder()));
+    adoptAll();
+}
+
+void VLFileCacheBatch::flushLater() {
+    const QByteArray folder = QFile::encodeName(VLFileCache::self()->folder());
+    // Until the flush is over the copies are the worker's alone.
+    const auto done = [this] {
+        if (m_worker.joinable())
+            m_worker.join();
+        adoptAll();
+        Q_EMIT sigFlushed();
+    };
+    try {
+        m_worker = std::thread([this, folder, done] {
+            m_synced = settleAll(m_copies, folder);
+            QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &error) {
+        // No thread to spare: the flush holds the window this once.
+        std::fprintf(stderr, "VLFileCacheBatch::flushLater: no thread (%s); flushing here\n", error.what());
+        m_synced = settleAll(m_copies, folder);
+        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    }
+}
+
+void VLFileCacheBatch::adoptAll() {
+    VLFileCache *cache = VLFileCache::self();
+    for (const VLFileCache::Pending &copy : m_copies)
+        cache->adopt(copy);
+    m_flushed = true;
+}
+
+bool VLFileCacheBatch::safe(int n) const {
+    return m_flushed && m_synced && n >= 0 && n < int(m_copies.size()) &&
+           m_copies[size_t(n)].state == VLFileCache::Pending::State::Stored;
 }

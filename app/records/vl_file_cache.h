@@ -6,10 +6,14 @@
 #include "data/dataarray.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QSet>
+#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <map>
+#include <thread>
+#include <vector>
 
 static_assert(sizeof(unsigned long) == 8, "cache sizes and times are 64-bit");
 
@@ -40,8 +44,11 @@ public:
 
     // What addFile does when a copy is stored under the identity already.
     enum class IfStored {
-        Keep,              // the first copy wins
-        ReplaceUnlessSame, // this one takes its place unless the two are byte for byte one
+        Keep, // the first copy wins
+        // This one takes its place unless the two are byte for byte one; one found the same
+        // is taken as made now (its time, and the last place in the order of trimming), so
+        // the copy of a message deleted now outlives older ones.
+        ReplaceUnlessSame,
     };
     // When the folder is flushed after a file is added to it.
     enum class FolderSync {
@@ -79,20 +86,101 @@ public:
     VLFileCache &operator=(const VLFileCache &) = delete;
 
 private:
+    friend class VLFileCacheBatch;
+
+    // A copy on its way into the folder: written under a passing name first, then flushed and
+    // put under its own.
+    struct Pending {
+        enum class State {
+            Failed,  // no copy
+            Stored,  // the file under its name is the copy (found there, or put there)
+            Written, // written under the passing name, not yet flushed or in place
+        };
+        State state = State::Failed;
+        QByteArray target;    // the file's name, encoded
+        QByteArray scratch;   // the passing name (Written)
+        bool replace = false; // Written: takes the place of another copy
+        // Written: a file put under its name since (by another copy of the batch) stays only
+        // when it is the same.
+        bool mustMatch = false;
+        bool listed = false; // Stored: the list takes it in as the newest file
+        unsigned long stamp = 0;
+        unsigned long size = 0;
+    };
+
     VLFileCache();
     ~VLFileCache();
 
+    // Finds what is stored under the identity and, unless that stands as the copy, writes the
+    // copy under a passing name (not flushed yet).
+    Pending write(const QString &identity, const SODataArray &raw, IfStored ifStored);
+    // Flushes a written copy and puts it under its name. Touches nothing of the cache, so it
+    // may run on another thread. False (with a trace line) when it could not.
+    static bool settle(Pending &pending);
+    static bool syncFolder(const QByteArray &folder);
+    // The list takes in a copy that is stored.
+    void adopt(const Pending &pending);
+
     bool makeFolder();
     void removeLeftovers();
-    void append(const QString &path);
+    // The file (written, or found the same) becomes the newest of the list.
+    void append(VLFileCacheEntry entry);
     void removeFirst();
 
     QString m_folder;
-    QList<VLFileCacheEntry> m_list;
-    // The paths in m_list: a new copy, the usual case, is told apart from one written again
-    // without a walk through a bin of tens of thousands.
-    QSet<QString> m_paths;
+    // The cached files by path, each with its place in the order of trimming; and those
+    // places, oldest first. A copy written again or taken anew moves to the end without a
+    // walk through a bin of tens of thousands.
+    struct Held {
+        VLFileCacheEntry entry;
+        quint64 place;
+    };
+    QHash<QString, Held> m_files;
+    std::map<quint64, QString> m_order;
+    quint64 m_nextPlace = 0;
     unsigned long m_total = 0;
     // A file was added with FolderSync::Later and the folder not flushed since.
     bool m_unsynced = false;
+};
+
+// Copies made together: each written at once, a quick step the caller may take a few at a
+// time between turns of the event loop; then all flushed to disk, put under their names and
+// the folder flushed once, on a thread of their own, so that thousands of copies never hold
+// the window while the disk catches up. A copy counts as stored, and joins the cache's list,
+// only once the batch is flushed; one that failed leaves nothing under its name.
+class VLFileCacheBatch : public QObject {
+    Q_OBJECT
+public:
+    explicit VLFileCacheBatch(QObject *parent = nullptr);
+    // Waits for a flush under way.
+    ~VLFileCacheBatch() override;
+
+    // Writes the message's copy as VLFileCache::addFile would store it; its number in the
+    // batch. Not after flush.
+    int add(const QString &identity, const SODataArray &raw, VLFileCache::IfStored ifStored);
+    // Flushes the batch here, before it returns.
+    void flush();
+    // Flushes the batch on another thread; sigFlushed follows from the event loop, never
+    // within this call.
+    void flushLater();
+    // After the flush: whether copy number n is safe on disk, its name too.
+    [[nodiscard]] bool safe(int n) const;
+
+    VLFileCacheBatch(const VLFileCacheBatch &) = delete;
+    VLFileCacheBatch &operator=(const VLFileCacheBatch &) = delete;
+
+Q_SIGNALS:
+    void sigFlushed();
+
+private:
+    // The disk's part of the flush: the files, their names, the folder; false when the
+    // folder could not be flushed (then no copy of the batch counts as safe).
+    static bool settleAll(std::vector<VLFileCache::Pending> &copies, const QByteArray &folder);
+    // The list's part, back on the window's thread.
+    void adoptAll();
+
+    std::vector<VLFileCache::Pending> m_copies;
+    std::thread m_worker;
+    bool m_synced = false;
+    bool m_flushed = false;
 };

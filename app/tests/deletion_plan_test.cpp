@@ -19,6 +19,7 @@
 #include "TestCA.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -221,9 +222,11 @@ TEST_F(DeletionPlan, OneRequestPerAccountAndMailboxWithOnlyTheMessagesToRemove) 
     EXPECT_TRUE(plan.failure().isNull());
     // The queue is the caller's to start.
     EXPECT_FALSE(MailBox::self()->busy());
+    // The log records which of them go.
+    const QStringList log = historyFile();
     for (const Row &r : rows)
-        EXPECT_EQ(bool(r.status.logging & DataEmailStatus::LogDelete), r.message.subject != u"A2"_s)
-            << r.message.subject.toStdString();
+        EXPECT_TRUE(log.contains(r.message.subject + (r.message.subject != u"A2"_s ? u" 2"_s : u" 0"_s)))
+            << r.message.subject.toStdString() << ": " << log.join(u'|').toStdString();
     // Each message that goes is in the recycle bin, byte for byte; the one that stays is not
     // copied by the plan.
     for (const char *subject : {"A1", "A3", "B1", "B2"})
@@ -262,9 +265,6 @@ TEST_F(DeletionPlan, ADeleteGoesOnlyToTheMailboxThatListedIt) {
     plan.carryOut();
     EXPECT_EQ(queue(), QStringList{u"Home "_s + row(rows, u"C1"_s).message.uid});
     EXPECT_TRUE(plan.failure().isNull());
-    EXPECT_FALSE(row(rows, u"C2"_s).status.logging & DataEmailStatus::LogDelete);
-    EXPECT_FALSE(row(rows, u"D1"_s).status.logging & DataEmailStatus::LogDelete);
-    EXPECT_FALSE(gone.status.logging & DataEmailStatus::LogDelete);
     // Nothing kept is copied or logged.
     EXPECT_FALSE(VLFileCache::self()->exists(u"C2@example.org"_s));
     EXPECT_FALSE(VLFileCache::self()->exists(u"D1@example.org"_s));
@@ -290,7 +290,6 @@ TEST_F(DeletionPlan, AMessageWhoseCopyCannotBeMadeStaysOnItsServer) {
     EXPECT_EQ(queue(), QStringList{u"Home "_s + row(rows, u"K1"_s).message.uid + u' ' +
                                    row(rows, u"K3"_s).message.uid});
     EXPECT_EQ(plan.failure(), blocked + u": cannot save"_s);
-    EXPECT_FALSE(row(rows, u"K2"_s).status.logging & DataEmailStatus::LogDelete);
     // Logged as kept, not as deleted.
     EXPECT_EQ(historyFile(), (QStringList{u"K3 2"_s, u"K2 0"_s, u"K1 2"_s, u"end"_s}));
     ASSERT_TRUE(runQueue());
@@ -335,6 +334,84 @@ TEST_F(DeletionPlan, AMessageWhoseTextCannotBeReadBackStaysOnItsServer) {
     EXPECT_FALSE(VLFileCache::self()->exists(u"T2@example.org"_s));
     ASSERT_TRUE(runQueue());
     EXPECT_EQ(onServer(u"alice"_s), QStringList{u"T2"_s});
+}
+
+// What the recycle bin may hold already under the name of a message that is deleted: a
+// beginning kept by an earlier run, another message's text of the same identity, the very
+// message kept long ago. The copy is the whole message either way; and the copies of what
+// was just deleted are the last to be trimmed, here and after a restart.
+TEST_F(DeletionPlan, TheBinHoldsWhatWasDeletedWholeAndTrimsItLast) {
+    fill(u"alice"_s, {"G1", "G2", "G3"});
+    QList<Row> rows = listed(u"Home"_s);
+    ASSERT_EQ(rows.size(), 3);
+    VLFileCache *cache = VLFileCache::self();
+    const QString g3 = u"G3@example.org"_s;
+    const QByteArray g2Other = "Message-ID: <G2@example.org>\r\nSubject: another message\r\n\r\nits body\r\n";
+    // Oldest first: G3 itself, long ago; small copies of other messages since; then what an
+    // earlier run left of G1 and under G2's name.
+    ASSERT_TRUE(cache->addFile(g3, SODataArray(file("G3"))));
+    const QDateTime longAgo(QDate(2001, 1, 2), QTime(3, 4), Qt::UTC);
+    {
+        QFile old(cache->path(g3));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(cache->addFile(u"other-1@example.org"_s, SODataArray("1")));
+    ASSERT_TRUE(cache->addFile(u"other-2@example.org"_s, SODataArray("2")));
+    ASSERT_TRUE(cache->addFile(u"G1@example.org"_s, SODataArray(file("G1").left(40))));
+    ASSERT_TRUE(cache->addFile(u"G2@example.org"_s, SODataArray(g2Other)));
+
+    const qint64 deletedAt = QDateTime::currentSecsSinceEpoch();
+    VLDeletionPlan plan(VLDeletionPlan::Logged::DeletedOnly);
+    for (Row &r : rows)
+        add(plan, r, true);
+    plan.carryOut();
+    EXPECT_TRUE(plan.failure().isNull());
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(onServer(u"alice"_s).isEmpty());
+    for (const char *subject : {"G1", "G2", "G3"})
+        EXPECT_EQ(cache->bytes(QLatin1String(subject) + u"@example.org"_s), file(subject)) << subject;
+    // The next start orders the bin by the files' times.
+    EXPECT_GE(QFileInfo(cache->path(g3)).lastModified().toSecsSinceEpoch(), deletedAt - 1);
+
+    // The bin trimmed to what the three deleted messages take: they are what stays.
+    cache->trimToSize(static_cast<unsigned long>(file("G1").size() + file("G2").size() + file("G3").size()));
+    QStringList left = cache->allFiles();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{cache->path(u"G1@example.org"_s), cache->path(u"G2@example.org"_s),
+                                 cache->path(g3)}));
+    // Two messages to delete whose identities name one file: it can be the copy of one of
+    // them only, and the other stays on its server.
+    fill(u"alice"_s, {"H/1", "H_1"});
+    QList<Row> pair = listed(u"Home"_s);
+    ASSERT_EQ(pair.size(), 2);
+    VLDeletionPlan both(VLDeletionPlan::Logged::DeletedOnly);
+    for (Row &r : pair)
+        add(both, r, true);
+    both.carryOut();
+    EXPECT_EQ(both.queued().size(), 1);
+    EXPECT_EQ(both.failure(), cache->path(u"H_1@example.org"_s) + u": cannot save"_s);
+    ASSERT_TRUE(runQueue());
+    const QStringList kept = onServer(u"alice"_s);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(cache->bytes(u"H_1@example.org"_s), file(kept.first() == u"H/1"_s ? "H_1" : "H/1"));
+
+    // The same for two listed in part, fetched whole one after the other in their session.
+    fillFiles(u"bob"_s, {longFile("J/1"), longFile("J_1")});
+    QList<Row> partial = listed(u"Work"_s);
+    ASSERT_EQ(partial.size(), 2);
+    ASSERT_FALSE(partial.first().message.complete);
+    VLDeletionPlan whole(VLDeletionPlan::Logged::DeletedOnly);
+    for (Row &r : partial)
+        add(whole, r, true);
+    whole.carryOut();
+    Progress progress;
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(progress.deleted.size(), 1);
+    EXPECT_EQ(progress.texts.last(), cache->path(u"J_1@example.org"_s) + u": cannot save"_s);
+    const QStringList stays = onServer(u"bob"_s);
+    ASSERT_EQ(stays.size(), 1);
+    EXPECT_EQ(cache->bytes(u"J_1@example.org"_s), longFile(stays.first() == u"J/1"_s ? "J_1" : "J/1"));
 }
 
 TEST_F(DeletionPlan, AMessageListedInPartIsCopiedWholeBeforeItsDeleteGoesOut) {

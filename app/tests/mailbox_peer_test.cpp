@@ -1,7 +1,8 @@
 // The mailbox queue on the failures a real server will not produce on demand, played by a
 // scripted peer: a link dropped after the deletions but before QUIT, a garbage greeting, a
-// stop while a message is still arriving; a refusal that repeats the password; and refused
-// web-mail logins, which never prompt.
+// stop while a message is still arriving; a refusal that repeats the password; a refused
+// login answered with another user's name, who holds the same uids; and refused web-mail
+// logins, which never prompt.
 
 #include "mailbox_fixture.h"
 
@@ -13,6 +14,7 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -252,6 +254,88 @@ TEST_F(MailBoxPeer, EndlessLoginChallengesAreARefusalAndTheNextAccountIsListed) 
     EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
     EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
     EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
+}
+
+// Rows listed from one user's mailbox and marked for deletion; at processing the server
+// refuses that login and the prompt's answer names another user of the same server, whose
+// mailbox lists messages under the same uids. The new login works and is saved, but nothing
+// of the other mailbox is flagged or deleted: the rows stay marked and the end of processing
+// says why.
+TEST_F(MailBoxPeer, ADeleteWhoseLoginNowNamesAnotherUserDeletesNothing) {
+    const struct {
+        const char *name;
+        const char *dialogue;
+        bool imap;
+        QStringList uids;
+        QStringList sent; // everything the server may hear
+    } cases[] = {
+        {"IMAP",
+         "imap_login_changed_to_another_user.txt",
+         true,
+         {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s},
+         {uR"(00000001 LOGIN "first" "old-pw")"_s, uR"(00000001 LOGIN "second" "second-pw")"_s,
+          u"00000002 SELECT INBOX"_s}},
+        {"POP3",
+         "pop3_login_changed_to_another_user.txt",
+         false,
+         {u"uid-1"_s, u"uid-2"_s, u"uid-3"_s, u"uid-4"_s, u"uid-5"_s},
+         {u"USER first"_s, u"PASS old-pw"_s, u"USER second"_s, u"PASS second-pw"_s}},
+    };
+    StoreOptions::options()->summary.allowRevovery = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->events.clear();
+        recorder->deleted.clear();
+        table()->setNumVirtualRows(0);
+        ScriptedPeer peer;
+        peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(c.dialogue));
+        ASSERT_TRUE(peer.start());
+        const DataAccount account =
+            c.imap ? imapAccount(u"Work"_s, peer.host(), peer.serverPort(), u"first"_s, u"old-pw"_s, false)
+                   : pop3Account(u"Work"_s, peer.host(), peer.serverPort(), u"first"_s, u"old-pw"_s);
+        storeAccounts({account});
+        listRows(account, c.uids);
+        ASSERT_EQ(table()->numVirtualRows(), 5);
+        for (int row = 0; row < 5; ++row)
+            table()->scannerItem(row)->setDeleteChecked(QString(), true);
+
+        // The prompt's answer, as the window gives it: another user's name and password.
+        QObject answer;
+        QObject::connect(MailBox::self(), &MailBox::sigLoginRefused, &answer,
+                         [&answer](const DataAccount &a) {
+                             QTimer::singleShot(0, &answer, [a] {
+                                 DataAccount details = a;
+                                 DataAccountIncomingPOP3IMAP *in = &details.pop3.incoming;
+                                 if (a.type == DataAccount::IMAP)
+                                     in = &details.imap.incoming;
+                                 in->userName = u"second"_s;
+                                 in->password = u"second-pw"_s;
+                                 MailBox::self()->retry(details);
+                             });
+                         });
+        lister->processMail();
+        const bool ended = vltest::waitUntil(
+            [this] {
+                return !lister->processing() && !MailBox::self()->busy() && lister->pendingArrivals() == 0;
+            },
+            10000);
+        EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+        QStringList heard;
+        for (const QByteArray &line : peer.received())
+            heard << QString::fromLatin1(line);
+        EXPECT_EQ(heard, c.sent) << heard.join(u'|').toStdString();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(recorder->deleted.isEmpty()) << recorder->deleted.join(u' ').toStdString();
+        EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
+        ASSERT_EQ(table()->numVirtualRows(), 5);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_TRUE(table()->scannerItem(row)->isDeleteChecked()) << row;
+        EXPECT_EQ(progressText(), u"Work: the login changed; nothing was deleted"_s);
+        // The new login is the account's now: the next check lists that mailbox.
+        EXPECT_EQ(stored(u"Work"_s).user(), u"second"_s);
+        EXPECT_EQ(stored(u"Work"_s).password(), u"second-pw"_s);
+        MailBox::self()->stop();
+    }
 }
 
 // ---------------------------------------------------------------- web mail

@@ -607,9 +607,15 @@ TEST_F(MainWindowTest, EndOfProcessingMinimisesAndStartsTheMailProgramOnlyWhileR
     VLMainWindow window;
     window.show();
 
-    // Nothing queued for the servers: the end comes at once, with no row left no program.
+    // Nothing queued for the servers: the run still ends by itself, from the event loop, and
+    // the window is busy until then. With no row left no program starts.
     window.slotProcessMail();
-    EXPECT_FALSE(window.processing());
+    EXPECT_TRUE(window.processing());
+    EXPECT_FALSE(vltest::child<QAction>(&window, u"processMail"_s)->isEnabled());
+    EXPECT_TRUE(vltest::child<QAction>(&window, u"stopProcessing"_s)->isEnabled());
+    ASSERT_TRUE(vltest::waitUntil([&] { return !window.processing(); }));
+    EXPECT_TRUE(vltest::child<QAction>(&window, u"processMail"_s)->isEnabled());
+    EXPECT_FALSE(vltest::child<QAction>(&window, u"stopProcessing"_s)->isEnabled());
     EXPECT_TRUE(window.isMinimized());
     QTest::qWait(300);
     EXPECT_FALSE(QFile::exists(launched));

@@ -21,6 +21,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace processtest {
 
 using namespace mailboxtest;
@@ -109,13 +111,19 @@ protected:
         ASSERT_TRUE(runQueue());
     }
 
-    // Processes, then waits for the queue, the sender and the community uploads to finish.
+    // Processes, then waits for the run to end and the sender and the community uploads to
+    // finish. True when the run had deletions for the servers.
     bool process() {
-        const bool result = lister->processMail();
-        EXPECT_TRUE(
-            vltest::waitUntil([] { return !MailBox::self()->busy() && !VLTM::self().busy(); }, 30000));
+        const qsizetype before = recorder->events.size();
+        lister->processMail();
+        EXPECT_TRUE(vltest::waitUntil(
+            [this] { return !lister->processing() && !MailBox::self()->busy() && !VLTM::self().busy(); },
+            30000));
         EXPECT_TRUE(waitForReportedRowsGone());
-        return result;
+        const QStringList during = recorder->events.mid(before);
+        return std::any_of(during.cbegin(), during.cend(), [](const QString &event) {
+            return event.startsWith(u"connecting "_s) && event.endsWith(u" delete"_s);
+        });
     }
 
     // The messages that reached the SMTP server for to, once count have; then a short look

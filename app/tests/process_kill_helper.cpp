@@ -44,6 +44,22 @@ bool waitForIdle() {
     return !MailBox::self()->busy() || loop.exec() == 0;
 }
 
+// Runs the event loop until the lister's processing run has ended.
+bool waitForProcessed(const VLMailLister &lister) {
+    if (!lister.processing())
+        return true;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    QObject::connect(&lister, &VLMailLister::sigProcessing, &loop, [&loop](bool running) {
+        if (!running)
+            loop.exit(0);
+    });
+    bound.start(60000);
+    return loop.exec() == 0;
+}
+
 [[noreturn]] void dieHere(const char *stage) {
     std::fprintf(stdout, "killed=%s\n", stage);
     std::fflush(stdout);
@@ -137,7 +153,7 @@ int main(int argc, char **argv) {
             dieHere("commit");
     });
     lister.processMail();
-    if (!waitForIdle())
+    if (!waitForProcessed(lister))
         return 5;
     std::fprintf(stdout, "done\n");
     return 0;

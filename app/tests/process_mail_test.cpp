@@ -104,7 +104,7 @@ TEST_F(Processing, EveryMarkIsCarriedOutAndRecordedAsDone) {
     // sends nothing.
     EXPECT_FALSE(rowOf(u"Home"_s, u"B"_s)->isBounceChecked());
     QSignalSpy sending(SMTPSender::self(nullptr), &SMTPSender::sigBusy);
-    EXPECT_FALSE(lister->processMail());
+    EXPECT_FALSE(process());
     EXPECT_EQ(sending.count(), 0);
     qunsetenv("VL_TM_HOST");
 }
@@ -113,7 +113,7 @@ TEST_F(Processing, NothingMarkedStillCachesAndLogsEveryRow) {
     fill(u"alice"_s, {file("N1"), file("N2")});
     check();
     ASSERT_EQ(table()->numVirtualRows(), 2);
-    EXPECT_FALSE(lister->processMail());
+    EXPECT_FALSE(process());
     // Nothing for the servers: processing has ended, and says so.
     EXPECT_EQ(progressText(), u"Processing finished"_s);
     EXPECT_EQ(VLFileCache::self()->bytes(u"N1@example.org"_s), file("N1"));
@@ -149,7 +149,7 @@ TEST_F(Processing, TheRecycleBinKeepsTheBytesTheServerSentWhateverTheRowMadeOfTh
         EXPECT_EQ(shown.encSubject, loaded.encSubject);
         EXPECT_EQ(QByteArray(shown.raw), file);
     }
-    EXPECT_FALSE(lister->processMail());
+    EXPECT_FALSE(process());
     EXPECT_EQ(VLFileCache::self()->bytes(u"eight@example.org"_s), files[0]);
     EXPECT_EQ(VLFileCache::self()->bytes(u"broken@example.org"_s), files[1]);
 }
@@ -250,22 +250,66 @@ TEST_F(Processing, ProcessingEndsOnlyOnceTheDeletedRowsHaveLeftTheList) {
     ASSERT_EQ(table()->numVirtualRows(), 300);
     lister->slotMarkAllForDeletion();
 
-    // What the main window meets when the queue runs dry: it hears of it after the list.
+    // What the main window meets when the run ends: it hears of it after the list.
     QObject watch;
     int rowsAtEnd = -1;
     QString textAtEnd;
-    QObject::connect(MailBox::self(), &MailBox::sigBusy, &watch, [&](bool busy) {
-        if (busy || rowsAtEnd >= 0)
+    QObject::connect(lister.get(), &VLMailLister::sigProcessing, &watch, [&](bool running) {
+        if (running || rowsAtEnd >= 0)
             return;
         rowsAtEnd = table()->numVirtualRows();
         textAtEnd = progressText();
     });
-    ASSERT_TRUE(lister->processMail());
+    lister->processMail();
     ASSERT_TRUE(vltest::waitUntil([&] { return rowsAtEnd >= 0; }, 120000));
     EXPECT_EQ(rowsAtEnd, 0);
     EXPECT_EQ(textAtEnd, u"Processing finished"_s);
     EXPECT_TRUE(onServer(u"alice"_s).isEmpty());
     EXPECT_TRUE(onServer(u"bob"_s).isEmpty());
+}
+
+// The copies of a long list are made over turns of the event loop, not in the call that
+// starts processing; the user's stop while they are made keeps every message on its server,
+// and the mail log still records the run.
+TEST_F(Processing, TheCopiesAreMadeBetweenTurnsOfTheEventLoopAndAStopThenKeepsEveryMessage) {
+    QList<QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files << mailFile("S" + QByteArray::number(i));
+    fill(u"alice"_s, files);
+    check();
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->slotMarkAllForDeletion();
+    const qsizetype before = recorder->events.size();
+    const QDir bin(VLFileCache::self()->folder());
+    const auto copiesBegun = [&bin] {
+        return bin.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size();
+    };
+    ASSERT_EQ(copiesBegun(), 0);
+
+    lister->setSliceMs(0); // one copy a turn
+    lister->processMail();
+    EXPECT_TRUE(lister->processing());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lister->processing());
+    EXPECT_GE(copiesBegun(), 1);
+    EXPECT_LT(copiesBegun(), 40);
+
+    // Stop processing, as the window's command does.
+    lister->stopProcessing();
+    MailBox::self()->stop();
+    ASSERT_TRUE(vltest::waitUntil([this] { return !lister->processing(); }));
+    EXPECT_EQ(onServer(u"alice"_s).size(), 40);
+    const QStringList during = recorder->events.mid(before);
+    EXPECT_TRUE(during.filter(u"connecting"_s).isEmpty()) << during.join(u'|').toStdString();
+    for (int row = 0; row < 40; ++row)
+        EXPECT_TRUE(table()->scannerItem(row)->isDeleteChecked()) << row;
+    const QStringList log = historyFile();
+    ASSERT_EQ(log.size(), 41);
+    EXPECT_EQ(log.filter(u" 0"_s).size(), 40) << log.join(u'|').toStdString();
+    // What was written is in place, nothing is left half-made.
+    for (const QString &name : bin.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.startsWith(u".vlcache-"_s)) << name.toStdString();
 }
 
 TEST_F(Processing, ADeleteGoesOnlyToTheMailboxThatListedIt) {

@@ -122,6 +122,7 @@ VLMainWindow::VLMainWindow()
     connect(&m_checkTimer, &QTimer::timeout, this, &VLMainWindow::slotCheckMailTimed);
     MailBox *box = MailBox::self();
     connect(m_lister, &VLMailLister::sigQueueBusy, this, &VLMainWindow::slotMailBoxBusy);
+    connect(m_lister, &VLMailLister::sigProcessing, this, &VLMainWindow::processingChanged);
     connect(box, &MailBox::sigError, this, &VLMainWindow::slotMailBoxError);
     connect(box, &MailBox::sigLoginRefused, this, &VLMainWindow::slotLoginRefused);
     connect(box, &MailBox::sigSinceTimeout, m_lister, &VLMailLister::slotSinceTimeout);
@@ -598,7 +599,7 @@ void VLMainWindow::slotCheckMail() {
 }
 
 void VLMainWindow::slotCheckMailTimed() {
-    const bool busy = MailBox::self()->busy();
+    const bool busy = MailBox::self()->busy() || processing();
     std::fprintf(stderr, "VLMainWindow::slotCheckMailTimed: busy=%d\n", int(busy));
     if (!busy)
         checkMail(true, false);
@@ -635,32 +636,48 @@ void VLMainWindow::startCheckTimer() {
 
 void VLMainWindow::slotMailBoxBusy(bool busy) {
     std::fprintf(stderr, "VLMainWindow::slotMailBoxBusy: busy=%d\n", int(busy));
+    m_queueBusy = busy;
+    showBusy();
+    if (busy)
+        return;
+    // A waiting login keeps the queue busy: idle now means it was stopped.
+    dropLoginPrompt();
+    if (!processing())
+        startCheckTimer();
+}
+
+bool VLMainWindow::processing() const {
+    return m_lister->processing();
+}
+
+void VLMainWindow::showBusy() {
+    const bool busy = m_queueBusy || processing();
     for (VLAction *action : std::as_const(m_busyEnabled))
         action->setEnabled(busy);
     for (VLAction *action : std::as_const(m_idleEnabled))
         action->setEnabled(!busy);
-    if (busy) {
+    if (busy)
         m_checkTimer.stop();
+}
+
+void VLMainWindow::processingChanged(bool running) {
+    std::fprintf(stderr, "VLMainWindow::processingChanged: running=%d\n", int(running));
+    showBusy();
+    if (running)
         return;
-    }
-    // A waiting login keeps the queue busy: idle now means it was stopped.
-    dropLoginPrompt();
-    if (m_processing) {
-        m_processing = false;
-        processComplete();
-    }
-    startCheckTimer();
+    processComplete();
+    if (!m_queueBusy)
+        startCheckTimer();
 }
 
 void VLMainWindow::slotProcessMail() {
     stopBlinking();
-    // True only when processing left work for the servers; its end is the next idle report.
-    m_processing = m_lister->processMail() && MailBox::self()->busy();
-    if (!m_processing)
-        processComplete();
+    // The run ends by itself (sigProcessing), once the servers are done with it.
+    m_lister->processMail();
 }
 
 void VLMainWindow::slotStopProcessing() {
+    m_lister->stopProcessing();
     MailBox::self()->stop();
 }
 

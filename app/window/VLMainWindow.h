@@ -55,7 +55,8 @@ public:
     [[nodiscard]] QMenu *trayMenu() const { return m_trayMenu; }
     [[nodiscard]] VLAccountsPopup *accountsPopup() const { return m_accounts; }
     [[nodiscard]] const QTimer &checkTimer() const { return m_checkTimer; }
-    [[nodiscard]] bool processing() const { return m_processing; }
+    // A processing run is under way.
+    [[nodiscard]] bool processing() const;
     [[nodiscard]] const QList<QShortcut *> &accelerators() const { return m_accelerators; }
     // The login prompt on screen, if any.
     [[nodiscard]] DialogLogin *loginPrompt() const { return m_loginPrompt; }
@@ -124,6 +125,11 @@ private:
     void warn(const QString &caption, const QString &text);
     // A prompt whose request is gone closes without answering.
     void dropLoginPrompt();
+    // The actions and the check timer as the queue and processing are: busy while either
+    // works.
+    void showBusy();
+    // A processing run started or ended.
+    void processingChanged(bool running);
 
     QSplitter *m_lr;
     QSplitter *m_tb;
@@ -165,7 +171,8 @@ private:
     QTimer m_summaryTimer;
     QTimer m_checkTimer;
     bool m_exiting = false;
-    bool m_processing = false;
+    // The mailbox queue works, as the list last passed it on.
+    bool m_queueBusy = false;
     RKTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
     VLSummaryMailer m_summary;

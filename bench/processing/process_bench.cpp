@@ -1,7 +1,7 @@
 // Processing of marked mail as the user runs it: a mailbox of corpus messages is listed by
 // the mail list, every row is marked for deletion, and the marked mail is processed (each
-// message copied into the recycle bin, logged, and deleted on its server) until the
-// mailbox queue is idle. Prints the seconds of the listing and of the processing, this
+// message copied into the recycle bin, logged, and deleted on its server) until the run
+// has ended. Prints the seconds of the listing and of the processing, this
 // process's CPU seconds, and the longest time the processing held the event loop (the call
 // that starts it, then the lateness of a 10 ms timer); checks that the mailbox was emptied
 // and every message copied.
@@ -100,6 +100,22 @@ bool runUntilIdle(int timeoutMs) {
     return loop.exec() == 0;
 }
 
+// Runs the event loop until the lister's processing run has ended.
+bool runUntilProcessed(const VLMailLister &lister, int timeoutMs) {
+    if (!lister.processing())
+        return true;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    QObject::connect(&lister, &VLMailLister::sigProcessing, &loop, [&loop](bool running) {
+        if (!running)
+            loop.exit(0);
+    });
+    bound.start(timeoutMs);
+    return loop.exec() == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -190,7 +206,7 @@ int main(int argc, char **argv) {
     const qint64 callNs = held.nsecsElapsed();
     vltest::StallWatch stall;
     stall.note(callNs);
-    if (!runUntilIdle(600000))
+    if (!runUntilProcessed(lister, 600000))
         return 5;
     stall.stop();
     const double processing = double(clock.nsecsElapsed()) / 1e9;
