@@ -62,6 +62,7 @@ void VLDeletionPlan::carryOut() {
         const DataAccount *account;
         QStringList uids;
         MailBoxRequest::WholeCopies whole;
+        QHash<QString, quint32> listedUnder;
     };
     const bool recycleBin = StoreOptions::options()->summary.allowRevovery;
     QList<QPair<const Group *, const DataAccount *>> groups;
@@ -101,7 +102,7 @@ void VLDeletionPlan::carryOut() {
 
     QList<Request> requests;
     for (const auto &[group, account] : std::as_const(groups)) {
-        Request request{account, {}, {}};
+        Request request{account, {}, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
         QHash<QString, QString> identities;
@@ -117,6 +118,8 @@ void VLDeletionPlan::carryOut() {
             entry.goes = true;
             entry.status->logging |= DataEmailStatus::LogDelete;
             request.uids.append(message.uid);
+            if (message.uidValidity != 0)
+                request.listedUnder.insert(message.uid, message.uidValidity);
         }
         if (!identities.isEmpty()) {
             // Each whole copy is written as it arrives; the folder is flushed once, when the
@@ -143,7 +146,7 @@ void VLDeletionPlan::carryOut() {
     writeLog();
 
     for (const Request &request : std::as_const(requests)) {
-        MailBox::self()->deleteMail(*request.account, request.uids, request.whole);
+        MailBox::self()->deleteMail(*request.account, request.uids, request.whole, request.listedUnder);
         for (const QString &uid : request.uids)
             m_queued.append({request.account->name(), uid});
     }

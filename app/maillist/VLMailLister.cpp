@@ -118,7 +118,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
             this, [this](const DataAccount &account, const DataEmailMessage &message, bool timed) {
                 // Its verdict is worked out on another thread while it waits its turn; a
                 // message listed already keeps its row and is not scanned again.
-                if (!VLScannerItem::findMessage(message.unique()))
+                if (!VLScannerItem::findShowing(message))
                     VLScanner::self().scanAhead(message, VLScanner::NewMail);
                 wait([this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
             });
@@ -231,11 +231,19 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailMe
     const QString name = account.name();
     VLSeenEmailList *seen = VLSeenEmailList::self();
     const QString id = message.identifier();
-    if (VLScannerItem::findMessage(message.unique())) {
-        // Still listed: the row keeps its verdict and the user's marks, and its seen entry
-        // stays, since the message is still on the server.
-        seen->present(name, id);
-        return;
+    if (VLScannerItem *listed = VLScannerItem::findMessage(message.unique())) {
+        if (listed->shows(message)) {
+            // Still listed: the row keeps its verdict and the user's marks, and its seen
+            // entry stays, since the message is still on the server.
+            seen->present(name, id);
+            return;
+        }
+        // The server's id names another message now (its mailbox recreated, the id used
+        // again): the row of the message that left goes, and what was set on it with it,
+        // so that nothing meant for that message reaches this one.
+        std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %s names another message now\n",
+                     qPrintable(name), qPrintable(message.uid));
+        m_table->removeVirtualRow(listed->row());
     }
     auto *item = new VLScannerItem(m_table, name, message);
     item->setListedFrom(AccountIdentity(account));

@@ -72,6 +72,20 @@ VLScannerItem *VLScannerItem::findMessage(const QString &unique) {
     return m_messageMap.value(unique, nullptr);
 }
 
+VLScannerItem *VLScannerItem::findShowing(const DataEmailMessage &message) {
+    VLScannerItem *item = findMessage(message.unique());
+    return item && item->shows(message) ? item : nullptr;
+}
+
+bool VLScannerItem::shows(const DataEmailMessage &message) const {
+    const auto differ = [](auto mine, auto theirs, auto unknown) {
+        return mine != unknown && theirs != unknown && mine != theirs;
+    };
+    return m_message.identifier() == message.identifier() &&
+           !differ(m_message.listedSize, message.listedSize, qint64(-1)) &&
+           !differ(m_message.uidValidity, message.uidValidity, quint32(0));
+}
+
 VLScannerItem::Cells VLScannerItem::cells() const {
     Cells out{{m_size, VLMailTable::Size},           {m_sent, VLMailTable::Sent},
               {m_statusCell, VLMailTable::Status},   {m_accountCell, VLMailTable::Account},

@@ -44,6 +44,13 @@ public:
 
     // The row of a message by its DataEmailMessage::unique(), or null.
     static VLScannerItem *findMessage(const QString &unique);
+    // The row that shows this very message, or null: a row found by the message's unique()
+    // may show another message that its server named the same (a mailbox recreated, an id
+    // used again).
+    static VLScannerItem *findShowing(const DataEmailMessage &message);
+    // Whether the row shows this message: the same identifier and, where both are known, the
+    // same size on the server and the same UIDVALIDITY it was listed under.
+    [[nodiscard]] bool shows(const DataEmailMessage &message) const;
 
     // Puts the row's model and cells into the table at row (growing it to row + 1 rows) and
     // hides the row when its status says so and hidden rows are not shown. The cells that

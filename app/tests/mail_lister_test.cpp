@@ -111,6 +111,55 @@ TEST_F(MailLister, EndOfListRemovesOnlyThatAccountsGoneRowsAndCountsNewOnes) {
     EXPECT_EQ(progressText(), u"Home: Mailbox is empty"_s);
 }
 
+// A row is the message it shows. A listing that names a listed uid with another message (the
+// id used again, the mailbox recreated) replaces the row, and the marks set for the message
+// that left go with it; the same message listed again keeps its row and marks.
+TEST_F(MailLister, AUidThatNamesAnotherMessageGetsARowOfItsOwn) {
+    using Change = std::function<void(DataEmailMessage &)>;
+    const Change none = [](DataEmailMessage &) {};
+    const struct {
+        const char *name;
+        Change first;
+        Change second;
+        bool replaced;
+    } cases[] = {
+        {"the same message again", none, none, false},
+        {"a size where the first listing gave none", none, [](DataEmailMessage &m) { m.listedSize = 300; },
+         false},
+        {"a UIDVALIDITY where the first listing gave none", none,
+         [](DataEmailMessage &m) { m.uidValidity = 8; }, false},
+        {"another Message-ID", none, [](DataEmailMessage &m) { m.messageID = u"other@example.org"_s; }, true},
+        {"another size on the server", [](DataEmailMessage &m) { m.listedSize = 300; },
+         [](DataEmailMessage &m) { m.listedSize = 301; }, true},
+        {"another UIDVALIDITY", [](DataEmailMessage &m) { m.uidValidity = 7; },
+         [](DataEmailMessage &m) { m.uidValidity = 8; }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        table()->setNumVirtualRows(0);
+        const auto check = [&](const Change &change) {
+            DataEmailMessage m = mail(u"Work"_s, u"1"_s);
+            change(m);
+            lister->slotMessageData(work, m, false);
+            lister->slotMessageData(work, DataEmailList{m}, false);
+            return m;
+        };
+        check(c.first);
+        row(u"Work"_s, u"1"_s)->setDeleteChecked(QString(), true);
+        const DataEmailMessage second = check(c.second);
+        ASSERT_EQ(uids(), QStringList{u"Work 1"_s});
+        const VLScannerItem *now = row(u"Work"_s, u"1"_s);
+        EXPECT_EQ(now->isDeleteChecked(), !c.replaced);
+        EXPECT_EQ(recorder->starting(u"newMail"_s).last(),
+                  c.replaced ? u"newMail any=1 timed=0"_s : u"newMail any=0 timed=0"_s);
+        if (c.replaced) {
+            EXPECT_EQ(now->packed().messageID, second.messageID);
+            EXPECT_EQ(now->packed().listedSize, second.listedSize);
+            EXPECT_EQ(now->packed().uidValidity, second.uidValidity);
+        }
+    }
+}
+
 TEST_F(MailLister, SeenMessagesAreKeyedByIdentityAndHiddenWhenAsked) {
     StoreOptions::options()->display.readDisplay = false;
     DataEmailMessage noId = mail(u"Home"_s, u"2"_s);
