@@ -194,16 +194,17 @@ void VLScannerItem::updateTableRow() {
         fillShowOnlyCells();
     }
 
-    // The boxes the verdict asks for are checked; a box the user checked stays so (the row
-    // is filled again after a late lookup answer and after an options change).
+    // The boxes the verdict asks for are checked, unless the user set or cleared them: the
+    // row is filled again after a late lookup answer and after an options change, and what
+    // the user chose stays.
     if (m_status.delete_ == 1)
-        m_delete->setChecked(true);
+        m_delete->offer(true);
     if (m_status.bounce == 1)
-        m_bounce->setChecked(true);
+        m_bounce->offer(true);
     if (m_status.isFriend || m_status.markFriend)
-        m_friends->setChecked(true);
+        m_friends->offer(true);
     if (m_status.isBlacklist || m_status.markBlacklist)
-        m_blacklist->setChecked(true);
+        m_blacklist->offer(true);
 
     if (m_status.learnSpam)
         m_learning->setChecked1(true);

@@ -57,7 +57,8 @@ public:
     // only show are made, filled, for the table's shown columns and dropped for its hidden
     // ones.
     void insertTableRow(int row, bool showHidden);
-    // Fills the cells from the message and the status.
+    // Fills the cells from the message and the status; the status ticks only the boxes the
+    // user has not chosen.
     void updateTableRow();
     // Takes the cells (not the item itself) out of the table without deleting them.
     void removeTableRow();
@@ -99,6 +100,8 @@ public:
     [[nodiscard]] bool hasReport() const { return m_report != nullptr; }
     [[nodiscard]] bool hasSpamCop() const { return m_spamCop != nullptr; }
 
+    // The setters below and the marking and learning commands are the user's choices: a box
+    // they set or cleared keeps that state whatever later verdicts say (updateTableRow).
     // Setters the lister applies to every row with the sender of a changed row; these four
     // ignore the address.
     void setDeleteChecked(const QString &address, bool on);

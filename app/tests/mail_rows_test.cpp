@@ -202,6 +202,54 @@ TEST_F(MailRows, UncheckingDeleteWithThreeRowsSelectedUnchecksAllThree) {
     EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 3);
 }
 
+// What the user set or cleared on a row is the user's: every refill of the row (an options
+// change, a late community answer) and every rescan leaves it, and processing acts on it; a
+// verdict still ticks the boxes the user left alone.
+TEST_F(MailRows, TheUsersBoxesStayThroughEveryRefillAndProcessingActsOnThem) {
+    StoreTools::tools()->blacklist.markDelete = true;
+    StoreTools::tools()->blacklist.markBounce = false;
+    StoreTools::tools()->blacklist.action = 1;
+    StoreTools::tools()->tm = DataToolsTM();
+    StoreTools::tools()->tm.markForDeletion = true;
+    StoreListEmailMatch::blacklist()->add(
+        mail(u"Home"_s, u"x"_s, u"bad@example.org"_s, u"bad@example.org"_s));
+    add(home, u"1"_s, u"bad@example.org"_s);
+    add(home, u"2"_s, u"good@example.org"_s);
+    add(home, u"3"_s, u"bad@example.org"_s);
+    ASSERT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"x.x"_s);
+    // The user clears the verdict's box on row 1 and sets one on row 2.
+    click(0, VLMailTable::Delete);
+    click(1, VLMailTable::Delete);
+    ASSERT_EQ(boxes(&VLScannerItem::isDeleteChecked), u".xx"_s);
+
+    const struct {
+        const char *name;
+        std::function<void()> refill;
+    } refills[] = {
+        {"options OK", [] { Q_EMIT StoreOptions::options()->changed(); }},
+        {"a late community answer",
+         [] { Q_EMIT VLTM::self().sigTMDone(VLScannerItem::findMessage(u"Home_1"_s)->key(), true); }},
+        {"a rescan",
+         [this] {
+             lister->slotDoRescan();
+             ASSERT_TRUE(vltest::waitUntil([this] { return !lister->rescanning(); }));
+         }},
+    };
+    for (const auto &r : refills) {
+        SCOPED_TRACE(r.name);
+        r.refill();
+        EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u".xx"_s);
+    }
+
+    // Processing deletes what the boxes say: not the message whose box the user cleared.
+    lister->processMail();
+    QStringList deleted;
+    for (const MailBoxRequest &request : MailBox::self()->queue())
+        if (request.action == MailBoxRequest::Delete)
+            deleted += request.ids;
+    EXPECT_EQ(deleted, (QStringList{u"2"_s, u"3"_s}));
+}
+
 TEST_F(MailRows, LearningTickSpreadsToTheSelection) {
     // The boxes a spam verdict ticks go with the verdict, to the selected rows only, though
     // all four rows are from one sender.
