@@ -54,7 +54,9 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
         m_table->repaintAll();
         if (!MailBox::self()->busy())
             showHiddenCount();
-        m_autoDeletion->setRescanBusy(false);
+        // Rules changed again during the pass: its verdicts are already out of date.
+        if (!m_rescanTimer.isActive())
+            m_autoDeletion->setRescanBusy(false);
     });
     connect(m_autoDeletion, &VLAutoDeletion::sigProgressText, m_text, &QLabel::setText);
     connect(m_processor, &VLMailProcessor::sigProgressText, m_text, &QLabel::setText);
@@ -459,7 +461,7 @@ void VLMailLister::slotTMBusy(bool busy) {
 }
 
 void VLMailLister::doAutoDelete() {
-    m_rescan->finish();
+    finishRescan();
     m_autoDeletion->run();
 }
 
@@ -505,12 +507,22 @@ void VLMailLister::slotRescan() {
     std::fprintf(stderr, "VLMailLister::slotRescan: called\n");
     m_rescanTimer.stop();
     m_rescanTimer.start(kRescanDelayMs);
+    // The verdicts are out of date from now on, not only once the pass begins: nothing is
+    // deleted on them meanwhile.
+    m_autoDeletion->setRescanBusy(true);
 }
 
 void VLMailLister::slotDoRescan() {
     std::fprintf(stderr, "VLMailLister::slotDoRescan: called\n");
+    m_rescanTimer.stop();
     m_autoDeletion->setRescanBusy(true);
     m_rescan->start();
+}
+
+void VLMailLister::finishRescan() {
+    if (m_rescanTimer.isActive())
+        slotDoRescan();
+    m_rescan->finish();
 }
 
 void VLMailLister::setSliceMs(int ms) {
@@ -519,7 +531,7 @@ void VLMailLister::setSliceMs(int ms) {
 }
 
 bool VLMailLister::rescanning() const {
-    return m_rescan->busy();
+    return m_rescanTimer.isActive() || m_rescan->busy();
 }
 
 void VLMailLister::slotOptionsChanged() {
@@ -700,7 +712,7 @@ bool VLMailLister::processMail() {
     // Processing acts on every message its servers listed, not only on those scanned so far,
     // and on the verdicts of the rules as they are now.
     takeAll();
-    m_rescan->finish();
+    finishRescan();
     m_processing = true;
     const bool working = m_processor->process();
     // Nothing for the servers: the run is over now (if the queue's idle report has not

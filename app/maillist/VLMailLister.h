@@ -80,7 +80,7 @@ public:
     // How long one slice of taking in or of a rescan may work (for tests: 0 takes one arrival
     // or scans one row per slice).
     void setSliceMs(int ms);
-    // Whether the rows are being judged anew after a change of the rules.
+    // Whether the rows are being judged anew after a change of the rules, or are still to be.
     [[nodiscard]] bool rescanning() const;
 
 Q_SIGNALS:
@@ -147,6 +147,9 @@ private:
     bool showHiddenCount();
     // What a late lookup answer does to a row: hidden as its status now says, cells refilled.
     void refill(VLScannerItem *item);
+    // Judges the rows anew now, if a change of the rules asked for it, for whoever acts on
+    // the verdicts.
+    void finishRescan();
     // The row's hide flag from the seen list and the display option.
     void hideIfRead(VLScannerItem *item) const;
     // What a Yes to the clear question does.

@@ -344,6 +344,43 @@ TEST_F(MailLister, AutoDeletionWaitsForTheRowsBeingJudgedAnew) {
     EXPECT_EQ(MailBox::self()->queue().first().ids.size(), ids.size());
 }
 
+// From the moment a rule changes the verdicts are out of date, though the pass that judges
+// the rows anew starts a while later: a queue that runs dry meanwhile deletes nothing on the
+// old rules, and processing meanwhile judges the rows first.
+TEST_F(MailLister, ARuleChangeHoldsDeletionBeforeTheRowsAreJudgedAnew) {
+    vltest::ScriptedPeer busyServer;
+    const DataAccount other = stallingAccount(busyServer, u"Other"_s);
+    storeAccounts({home, other});
+    StoreTools::tools()->blacklist.action = 2;
+    StoreListEmailMatch *blacklist = StoreListEmailMatch::blacklist();
+    blacklist->add(mail(u"Home"_s, u"x"_s));
+    // Home's list ends while another account's check is under way: its deletion waits.
+    MailBox::self()->download(other, false);
+    MailBox::self()->go();
+    deliver(home, {u"1"_s, u"2"_s});
+    ASSERT_TRUE(row(u"Home"_s, u"1"_s)->status().autoDelete);
+    ASSERT_EQ(MailBox::self()->queue().size(), 1);
+
+    // The user takes the sender off the blacklist, and the stalled check ends at once.
+    blacklist->remove(mail(u"Home"_s, u"x"_s));
+    Q_EMIT blacklist->changed();
+    EXPECT_TRUE(lister->rescanning());
+    MailBox::self()->stop();
+    const auto deleting = [this] { return !recorder->starting(u"connecting Home delete"_s).isEmpty(); };
+    EXPECT_FALSE(vltest::waitUntil(deleting, 200)) << "deleted on the rules as they were";
+    ASSERT_TRUE(vltest::waitUntil([this] { return !lister->rescanning(); }));
+    EXPECT_FALSE(row(u"Home"_s, u"1"_s)->status().autoDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(deleting());
+
+    // Back on the blacklist and processed at once: the rows are judged before anything is
+    // carried out.
+    blacklist->add(mail(u"Home"_s, u"x"_s));
+    Q_EMIT blacklist->changed();
+    lister->processMail();
+    EXPECT_EQ(row(u"Home"_s, u"1"_s)->status().klass, DataEmailStatus::KlassBlacklist);
+}
+
 TEST_F(MailLister, AutoDeletionWaitsUntilTheQueueIsIdle) {
     vltest::ScriptedPeer busyServer;
     const DataAccount other = stallingAccount(busyServer, u"Other"_s);
@@ -716,9 +753,12 @@ TEST_F(MailLister, ARescanYieldsBetweenRowsAndIsWholeBeforeProcessing) {
     lister->slotDoRescan();
     ASSERT_TRUE(lister->rescanning());
     lister->processMail();
-    EXPECT_FALSE(lister->rescanning());
     for (int r = 0; r < table()->numVirtualRows(); ++r)
         EXPECT_NE(table()->scannerItem(r)->status().klass, 3) << r;
+    // Processing itself put the sender back on the friends list (the Friends box of the row
+    // that came during the first pass is ticked): the rows are to be judged again.
+    EXPECT_TRUE(StoreListEmailMatch::friends()->match(u"a@example.org"_s));
+    EXPECT_TRUE(lister->rescanning());
 }
 
 TEST_F(MailLister, TheHiddenCountFollowsTheRowsThatAreStillHidden) {
