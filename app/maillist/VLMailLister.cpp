@@ -43,7 +43,8 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     m_autoDeletion = new VLAutoDeletion(m_table, this);
     m_processor = new VLMailProcessor(m_table, this);
-    m_commands = std::make_unique<VLRowCommands>(m_table, this);
+    m_commands = std::make_unique<VLRowCommands>(m_table, this, [this] { slotClearMessageList(); });
+    m_table->setRowCommands(m_commands.get());
     m_rescan = new VLRescan(
         m_table, [this](VLScannerItem *item) { hideIfRead(item); }, this);
     connect(m_rescan, &VLRescan::sigDone, this, [this] {
@@ -63,16 +64,19 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     auto *column = new QVBoxLayout(this);
     column->addWidget(m_table);
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_bar, 0);
-    row->addWidget(m_text, 1);
-    column->addLayout(row);
+    auto *progress = new QHBoxLayout;
+    progress->addWidget(m_bar, 0);
+    progress->addWidget(m_text, 1);
+    column->addLayout(progress);
 
     connect(m_table, &QTableWidget::currentCellChanged, this,
             [this](int current, int col, int, int) { slotCurrentCell(current, col); });
-    connect(m_table, &QTableWidget::cellChanged, this, &VLMailLister::slotValueChanged);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, &VLMailLister::slotPreviewMessage);
-    connect(m_table, &VLMailTable::sigLearningChanged, this, &VLMailLister::slotLearningChanged);
+    connect(m_table, &QTableWidget::cellChanged, this,
+            [this](int row, int col) { m_commands->valueChanged(row, col); });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this,
+            [this] { m_commands->run(&VLRowCommands::previewMessage); });
+    connect(m_table, &VLMailTable::sigLearningChanged, this,
+            [this](DataEmailStatus::Bayes bayes, bool on) { m_commands->learningChanged(bayes, on); });
 
     m_deletionTimer.setSingleShot(true);
     m_rescanTimer.setSingleShot(true);
@@ -734,54 +738,4 @@ void VLMailLister::settleProcessing() {
         m_text->setText(notice);
     else if (!showHiddenCount())
         m_text->setText(QStringLiteral("Processing finished"));
-}
-
-void VLMailLister::slotValueChanged(int row, int col) {
-    m_commands->valueChanged(row, col);
-}
-
-void VLMailLister::slotPreviewMessage() {
-    m_commands->previewMessage();
-}
-
-void VLMailLister::slotLearningChanged(DataEmailStatus::Bayes bayes, bool on) {
-    m_commands->learningChanged(bayes, on);
-}
-
-void VLMailLister::slotAddToBlacklist() {
-    m_commands->addToBlacklist();
-}
-
-void VLMailLister::slotAddToFriends() {
-    m_commands->addToFriends();
-}
-
-void VLMailLister::slotAddDomainToBlacklist() {
-    m_commands->addDomainToBlacklist();
-}
-
-void VLMailLister::slotAddDomainToFriends() {
-    m_commands->addDomainToFriends();
-}
-
-void VLMailLister::slotMarForDeletion() {
-    m_commands->markForDeletion();
-}
-
-void VLMailLister::slotMarkForBouncing() {
-    m_commands->markForBouncing();
-}
-
-void VLMailLister::slotViewCompleteHeader() {}
-
-void VLMailLister::slotMarkAllForDeletion() {
-    m_commands->markAllForDeletion();
-}
-
-void VLMailLister::slotMarkAllForBouncing() {
-    m_commands->markAllForBouncing();
-}
-
-void VLMailLister::slotSelectAllEmails() {
-    m_commands->selectAll();
 }

@@ -65,6 +65,8 @@ public:
     void showHiddenEmails(bool show);
     void saveTableWidths();
     [[nodiscard]] VLMailTable *mailTable() const { return m_table; }
+    // The commands on the rows of the table, for the menus and the keys.
+    [[nodiscard]] VLRowCommands *commands() const { return m_commands.get(); }
 
     // Carries out what the rows are marked for: bounces, reports, learning, list changes and
     // deletions on the servers. True when the mailbox queue works afterwards; the run then
@@ -114,22 +116,10 @@ public Q_SLOTS:
     void slotDoDeletions();
     void doAutoDelete();
 
-    // Commands on the rows. The current row and clearing the list are the lister's own; the
-    // others are VLRowCommands'.
+    // The current row and clearing the list are the lister's own; the other commands on the
+    // rows are its VLRowCommands', which the menus and the main window's keys call.
     void slotCurrentCell(int row, int col);
-    void slotValueChanged(int row, int col);
-    void slotPreviewMessage();
-    void slotLearningChanged(DataEmailStatus::Bayes bayes, bool on);
-    void slotAddToBlacklist();
-    void slotAddToFriends();
-    void slotAddDomainToBlacklist();
-    void slotAddDomainToFriends();
-    void slotMarForDeletion();
-    void slotMarkForBouncing();
-    void slotViewCompleteHeader();
-    void slotMarkAllForDeletion();
-    void slotMarkAllForBouncing();
-    void slotSelectAllEmails();
+    // Asks whether to empty the list.
     void slotClearMessageList();
 
 private:

@@ -37,6 +37,8 @@ VLScannerItem::VLScannerItem(VLMailTable *table, const QString &account, const D
       m_bounce(new VLCheckTableItem), m_blacklist(new VLCheckTableItem), m_friends(new VLCheckTableItem),
       m_report(new VLCheckTableItem), m_spamCop(new VLCheckTableItem),
       m_learning(new VLLearningItem(table, QString(), m_status)) {
+    static quint64 made = 0;
+    m_serial = ++made;
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     m_messageMap.insert(m_key, this);
 }

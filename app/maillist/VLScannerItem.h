@@ -67,6 +67,9 @@ public:
     [[nodiscard]] const QString &account() const { return m_account; }
     // The message's unique() when the row was made: findMessage finds the row by it.
     [[nodiscard]] const QString &key() const { return m_key; }
+    // Which row this is, never given to another: a row made later for the same key (its
+    // message listed again, or another message under the same id) has another.
+    [[nodiscard]] quint64 serial() const { return m_serial; }
     // The mailbox the message was listed from; a delete goes only there.
     [[nodiscard]] const AccountIdentity &listedFrom() const;
     void setListedFrom(const AccountIdentity &identity);
@@ -171,6 +174,7 @@ private:
     PackedMessage m_message;
     DataEmailStatus m_status;
     QString m_key; // the message's unique() when the item was made
+    quint64 m_serial;
     bool m_gone = false;
     bool m_messageRead = false;
     bool m_legitimate = false;

@@ -8,6 +8,7 @@
 #include "app/mailbox/MailBox.h"
 #include "app/maillist/VLMailLister.h"
 #include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLRowCommands.h"
 #include "app/maillist/VLScannerItem.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"
