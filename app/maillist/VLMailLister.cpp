@@ -18,7 +18,6 @@
 #include "engine/VLScanner.h"
 #include "engine/VLTM.h"
 
-#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -91,13 +90,6 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
-    QAbstractItemModel *rows = m_table->model();
-    const auto moved = [this] { ++m_rowMoves; };
-    connect(rows, &QAbstractItemModel::rowsInserted, this, moved);
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, moved);
-    connect(rows, &QAbstractItemModel::rowsMoved, this, moved);
-    connect(rows, &QAbstractItemModel::layoutChanged, this, moved);
-    connect(rows, &QAbstractItemModel::modelReset, this, moved);
     connect(&m_sliceTimer, &QTimer::timeout, this, &VLMailLister::takeSlice);
     m_progressTimer.setSingleShot(true);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
@@ -150,9 +142,9 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 }
 
 VLMailLister::~VLMailLister() {
-    // The table is a child, deleted by QWidget's destructor once this object's own part is
-    // gone; the reset its model signals then must not reach a lister that is no longer one.
-    QObject::disconnect(m_table->model(), nullptr, this, nullptr);
+    // The table is a child, deleted by QWidget's destructor once this object's own part (the
+    // row commands with it) is gone: nothing the table says then may reach the lister.
+    QObject::disconnect(m_table, nullptr, this, nullptr);
 }
 
 bool VLMailLister::anyEmails() const {
@@ -287,11 +279,10 @@ struct VLMailLister::ListEnd {
     // The unique() of every message the server listed.
     QSet<QString> listed;
     bool collected = false;
-    // The pass over the rows, begun when the rows last moved as m_rowMoves then said.
-    quint64 rowMoves = 0;
-    int row = 0;
+    // The pass over the account's rows, and the rows it found gone from the server.
+    VLRowPass pass;
     bool passed = false;
-    QList<int> gone;
+    QList<VLRowRef> gone;
     QStringList goneUids;
     bool any = false;
 };
@@ -341,12 +332,9 @@ void VLMailLister::endListInSlices(const std::shared_ptr<ListEnd> &end) {
 bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     // The clock is asked every so many steps: a step is a few microseconds.
     constexpr int kStepsPerLook = 64;
-    int steps = 0;
-    const auto spent = [&] { return clock && ++steps % kStepsPerLook == 0 && clock->elapsed() >= m_sliceMs; };
-
-    while (end.nextUid < end.uids.size()) {
+    for (int steps = 1; end.nextUid < end.uids.size(); ++steps) {
         end.listed.insert(end.prefix + end.uids.at(end.nextUid++));
-        if (spent())
+        if (clock && steps % kStepsPerLook == 0 && clock->elapsed() >= m_sliceMs)
             return false;
     }
     if (!end.collected) {
@@ -355,42 +343,32 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
         std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %d messages: timed=%d\n",
                      qPrintable(end.name), int(end.listed.size()), int(end.timed));
         VLScanner::self().finish();
-        end.rowMoves = m_rowMoves;
+        end.pass.begin(m_table, [&end](const VLScannerItem *item) { return item->account() == end.name; });
+        if (clock && clock->elapsed() >= m_sliceMs)
+            return false;
     }
 
-    // One pass over the rows: which of the account's rows left the server, and whether the
-    // list brought new ones.
-    for (;;) {
-        // Rows came, left or changed places while the event loop ran (a deletion, the list
-        // cleared, a sort): the pass starts again, what it found at the rows gone with them; the new
-        // rows it counted stay counted.
-        if (end.rowMoves != m_rowMoves) {
-            end.rowMoves = m_rowMoves;
-            end.row = 0;
-            end.passed = false;
-            end.gone.clear();
-            end.goneUids.clear();
-        }
-        if (end.passed)
-            break;
-        for (; end.row < m_table->numVirtualRows(); ++end.row) {
-            if (spent())
-                return false;
-            VLScannerItem *item = m_table->scannerItem(end.row);
-            if (!item || item->account() != end.name)
-                continue;
-            const bool isGone = !end.listed.contains(item->packed().unique());
-            item->setGone(isGone);
-            if (isGone) {
-                end.gone.append(end.row);
-                end.goneUids.append(item->packed().uid);
-                continue;
-            }
-            if (item->status().isNew) {
-                item->status().isNew = false;
-                end.any = true;
-            }
-        }
+    // One pass over the account's rows: which left the server, and whether the list brought
+    // new ones. Rows that leave or move while the event loop runs (a deletion, the list
+    // cleared, a sort) are followed, or passed over once gone.
+    if (!end.passed) {
+        const bool over = end.pass.run(
+            [&end](const VLRowRef &row, VLScannerItem *item) {
+                if (!item)
+                    return;
+                const bool isGone = !end.listed.contains(item->packed().unique());
+                item->setGone(isGone);
+                if (isGone) {
+                    end.gone.append(row);
+                    end.goneUids.append(item->packed().uid);
+                } else if (item->status().isNew) {
+                    item->status().isNew = false;
+                    end.any = true;
+                }
+            },
+            clock, m_sliceMs, kStepsPerLook);
+        if (!over)
+            return false;
         end.passed = true;
         // What follows from the pass takes a slice of its own.
         if (clock)
@@ -398,12 +376,7 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     }
 
     const QString &name = end.name;
-    if (!end.gone.isEmpty()) {
-        m_table->setUpdatesEnabled(false);
-        m_table->removeVirtualRows(end.gone);
-        m_table->setUpdatesEnabled(true);
-        m_table->repaintAll();
-    }
+    removeRows(end.gone);
     VLSeenEmailList::self()->loaded(name);
     VLSeenEmailList::self()->dump();
 
@@ -417,6 +390,24 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     m_autoDeletion->runWhenIdle();
     Q_EMIT sigNewMail(end.any, end.timed);
     return true;
+}
+
+void VLMailLister::removeRows(const QList<VLRowRef> &rows) {
+    QSet<const VLScannerItem *> leaving;
+    for (const VLRowRef &row : rows)
+        if (const VLScannerItem *item = row.find(m_table))
+            leaving.insert(item);
+    if (leaving.isEmpty())
+        return;
+    // Where each row is now, in one walk down the table.
+    QList<int> places;
+    for (int row = 0, count = m_table->numVirtualRows(); row < count; ++row)
+        if (leaving.contains(m_table->scannerItem(row)))
+            places.append(row);
+    m_table->setUpdatesEnabled(false);
+    m_table->removeVirtualRows(places);
+    m_table->setUpdatesEnabled(true);
+    m_table->repaintAll();
 }
 
 // ---------------------------------------------------------------- late answers

@@ -10,6 +10,7 @@
 
 #include "app/mailbox/AccountIdentity.h"
 #include "app/mailbox/DataEmailList.h"
+#include "app/maillist/VLRowPass.h"
 
 #include "data/data_account_list.h"
 #include "data/data_email.h"
@@ -52,9 +53,6 @@ public:
     // ...unless more than this many are waiting.
     static constexpr int kDeletionBatch = 7;
     static constexpr int kRescanDelayMs = 500;
-    // What the mailbox queue delivers is taken in from the event loop, about this much work
-    // at a time, so that painting and input are served while a big mailbox is listed.
-    static constexpr int kSliceMs = 12;
     // The progress bar and text change at most this often; a finished count shows at once.
     static constexpr int kProgressIntervalMs = 100;
 
@@ -133,6 +131,8 @@ private:
     void endListInSlices(const std::shared_ptr<ListEnd> &end);
     // Works on an end of a list until it is over (true) or, with a clock, the slice is spent.
     bool workOnListEnd(ListEnd &end, const QElapsedTimer *clock);
+    // Removes the rows that are still in the table.
+    void removeRows(const QList<VLRowRef> &rows);
     // Shows "%1 emails hidden from list" when rows are hidden; false (text left) otherwise.
     bool showHiddenCount();
     // What a late lookup answer does to a row: hidden as its status now says, cells refilled.
@@ -186,13 +186,13 @@ private:
     };
     std::deque<Arrival> m_arrivals;
     QTimer m_sliceTimer;
-    int m_sliceMs = kSliceMs;
+    // What the mailbox queue delivers is taken in from the event loop a slice at a time, as
+    // the rows are passed over, so that painting and input are served while a big mailbox is
+    // listed.
+    int m_sliceMs = VLRowPass::kSliceMs;
     // An arrival is being handled: arrivals taken in now would overtake it.
     bool m_taking = false;
     std::shared_ptr<const DataAccount> m_lastAccount;
-    // Counts the times rows came into the table, left it or changed places: a pass over the rows that
-    // yields to the event loop starts again when it changes.
-    quint64 m_rowMoves = 0;
 
     struct Progress {
         QString text;

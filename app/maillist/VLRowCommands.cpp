@@ -69,10 +69,6 @@ template <typename Command> void forAll(VLMailTable *table, Command command) {
             std::invoke(command, item);
 }
 
-VLRowCommands::Row rowOf(const VLScannerItem *item) {
-    return item ? VLRowCommands::Row{item->key(), item->serial()} : VLRowCommands::Row{};
-}
-
 // A file name for a status dump: the uid with every "/" and leading dot replaced, so the
 // file always lands in the data folder itself.
 QString dumpName(const QString &uid) {
@@ -111,30 +107,35 @@ VLRowCommands::Aim VLRowCommands::aim() const {
     Aim aim;
     for (int row : commandRows(m_table))
         if (const VLScannerItem *item = m_table->scannerItem(row))
-            aim.rows.append(rowOf(item));
-    aim.current = rowOf(m_table->scannerItem(m_table->currentRow()));
+            aim.rows.append(VLRowRef::of(item));
+    aim.current = VLRowRef::of(m_table->scannerItem(m_table->currentRow()));
     return aim;
 }
 
-VLScannerItem *VLRowCommands::find(const Row &row) const {
-    VLScannerItem *item = VLScannerItem::findMessage(row.key);
-    if (!item || item->serial() != row.serial || item->tableWidget() != m_table)
-        return nullptr;
-    const int at = item->row();
-    return at >= 0 && at < m_table->numVirtualRows() && !m_table->isRowHidden(at) ? item : nullptr;
+QList<VLScannerItem *> VLRowCommands::find(const QList<VLRowRef> &rows) const {
+    QSet<const VLScannerItem *> still;
+    for (const VLRowRef &row : rows)
+        if (const VLScannerItem *item = row.find(m_table))
+            still.insert(item);
+    // Whether each is shown, in one walk down the table: looking up where a row is may cost
+    // a search of the whole table each time.
+    QList<VLScannerItem *> found;
+    for (int row = 0, count = m_table->numVirtualRows(); row < count && found.size() < still.size(); ++row) {
+        VLScannerItem *item = m_table->scannerItem(row);
+        if (still.contains(item) && !m_table->isRowHidden(row))
+            found.append(item);
+    }
+    return found;
 }
 
 template <typename Each> bool VLRowCommands::forAimed(const Aim &aim, Each each) {
     const QSignalBlocker quiet(m_table);
-    bool any = false;
-    for (const Row &row : aim.rows)
-        if (VLScannerItem *item = find(row)) {
-            std::invoke(each, item);
-            any = true;
-        }
-    if (!any && !aim.rows.isEmpty())
+    const QList<VLScannerItem *> items = find(aim.rows);
+    if (items.isEmpty() && !aim.rows.isEmpty())
         std::fprintf(stderr, "VLRowCommands::forAimed: the rows the command was chosen for have left\n");
-    return any;
+    for (VLScannerItem *item : items)
+        std::invoke(each, item);
+    return !items.isEmpty();
 }
 
 void VLRowCommands::moveSenders(const Aim &aim, bool toBlacklist) {
@@ -255,9 +256,10 @@ void VLRowCommands::valueChanged(int row, int col) {
 }
 
 void VLRowCommands::previewMessage(const Aim &aim) {
-    const VLScannerItem *item = find(aim.current);
-    if (!item)
+    const QList<VLScannerItem *> current = find({aim.current});
+    if (current.isEmpty())
         return;
+    const VLScannerItem *item = current.first();
     // Opened, not run: the viewer holds its own copy of the message, and no loop runs under
     // the table's double click while the row may go.
     auto *viewer = new VLMessageViewer(m_owner, "viewer");

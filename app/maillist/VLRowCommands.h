@@ -7,6 +7,8 @@
 // which change the lists at once. The menu's entries and their keys are listed here once:
 // the menus and the main window's key bindings are made from that list.
 
+#include "app/maillist/VLRowPass.h"
+
 #include "data/data_email.h"
 
 #include <QList>
@@ -21,19 +23,13 @@ class VLScannerItem;
 
 class VLRowCommands {
 public:
-    // One row as a command was aimed at it. A row found by its message's key but made
-    // since (another message under the same id) is not the row aimed at.
-    struct Row {
-        QString key;
-        quint64 serial = 0;
-    };
     // What a command acts on, as chosen when it was asked for: the shown selected rows, else
     // the current row; and the current row, which the preview shows. A row that has left the
     // table or is hidden by the time the command runs is passed over, never replaced by the
     // row that took its place.
     struct Aim {
-        QList<Row> rows;
-        Row current;
+        QList<VLRowRef> rows;
+        VLRowRef current;
     };
     using Command = void (VLRowCommands::*)(const Aim &);
     // An entry of the message menu: its text, the key that runs it in the main window (0 for
@@ -80,8 +76,8 @@ public:
     void clearList(const Aim &aim);
 
 private:
-    // The row aimed at, while it is still in the table and shown; else null.
-    [[nodiscard]] VLScannerItem *find(const Row &row) const;
+    // The rows aimed at that are still in the table and shown, in table order.
+    [[nodiscard]] QList<VLScannerItem *> find(const QList<VLRowRef> &rows) const;
     // The command on every row aimed at that is still there; false when none was. The boxes
     // it changes are no clicks of the user's, so the table does not report them.
     template <typename Each> bool forAimed(const Aim &aim, Each each);

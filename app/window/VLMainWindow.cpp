@@ -599,11 +599,11 @@ void VLMainWindow::slotCheckMailTimed() {
 
 void VLMainWindow::slotCheckAccount(const QString &selector) {
     std::fprintf(stderr, "VLMainWindow::slotCheckAccount: [%s]\n", qPrintable(selector));
-    if (selector == QLatin1String("$$$DEF$$$")) {
+    if (selector == kDefaultAccountsSelector) {
         checkMail(false, false);
         return;
     }
-    if (selector == QLatin1String("$$$ALL$$$")) {
+    if (selector == kAllAccountsSelector) {
         checkMail(false, true);
         return;
     }
