@@ -158,14 +158,12 @@ protected:
         return a ? *a : DataAccount();
     }
 
-    // Starts the queue and waits until it has run dry and the lister has taken in all it
-    // said (and what they scheduled has run).
+    // Starts the queue and waits until it has run dry, the lister has taken in all it said,
+    // and what they left for the event loop then has run.
     bool runQueue(int timeoutMs = 30000) {
         MailBox::self()->go();
-        const bool idle = vltest::waitUntil(
+        return vltest::waitUntilSettled(
             [this] { return !MailBox::self()->busy() && lister->pendingArrivals() == 0; }, timeoutMs);
-        QTest::qWait(20);
-        return idle;
     }
 
     [[nodiscard]] VLMailTable *table() const { return lister->mailTable(); }
