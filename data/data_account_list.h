@@ -6,6 +6,7 @@
 #include "data_account_details_imap.h"
 #include "data_account_details_pop3.h"
 
+#include <QLatin1String>
 #include <QList>
 
 // One account: its type chooses which of the three details records is stored, loaded,
@@ -34,6 +35,11 @@ public:
     DataAccountDetailsIMAP imap;       // element "imap" when type is 2
     DataAccountDetailsHotMail hotmail; // element "hotmail" when type is 3
 };
+
+// What the account menu's "Default Accounts" and "All Accounts" entries ask to check in place
+// of an account's name; no account may be named so.
+inline constexpr QLatin1String kDefaultAccountsSelector("$$$DEF$$$");
+inline constexpr QLatin1String kAllAccountsSelector("$$$ALL$$$");
 
 class DataAccountList : public Data {
 public:

@@ -112,6 +112,7 @@ void DataEmailMessage::clear() {
     RecordFields::clear(*this, kMessageFields);
     account.clear();
     listedSize = -1;
+    uidValidity = 0;
     complete = false;
     flaggedDeleted = false;
 }

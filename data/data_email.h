@@ -87,6 +87,10 @@ public:
     // LIST, IMAP RFC822.SIZE, the web-mail listing's content length), -1 when it gave none.
     // Unlike length it does not depend on the message's own headers; kept in memory only.
     qint64 listedSize = -1;
+    // The UIDVALIDITY of the IMAP mailbox the uid was listed under, set by its client and kept
+    // in memory only: a uid names this message only while the mailbox keeps that value. 0 for
+    // the clients whose ids need none (POP3, web mail) and for a server that gave none.
+    quint32 uidValidity = 0;
     // Set by the client that listed the message, kept in memory only: raw is the whole
     // message as its server holds it, not only its first lines or bytes.
     bool complete;

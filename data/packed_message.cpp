@@ -19,8 +19,8 @@ PackedMessage::PackedMessage(const DataEmailMessage &message, MessageSpool *spoo
       subject(message.subject), date(message.date), priority(message.priority), arrived(message.arrived),
       messageID(message.messageID), length(message.length), rawFrom(message.rawFrom), bestTo(message.bestTo),
       encFrom(message.encFrom), encSubject(message.encSubject), listedSize(message.listedSize),
-      attachments(message.attachments), seen(message.seen), complete(message.complete),
-      flaggedDeleted(message.flaggedDeleted) {
+      uidValidity(message.uidValidity), attachments(message.attachments), seen(message.seen),
+      complete(message.complete), flaggedDeleted(message.flaggedDeleted) {
     share(encFrom, from);
     share(rawFrom, from);
     share(encSubject, subject);
@@ -59,6 +59,7 @@ void PackedMessage::restoreKept(DataEmailMessage &message) const {
     message.encFrom = encFrom;
     message.encSubject = encSubject;
     message.listedSize = listedSize;
+    message.uidValidity = uidValidity;
     message.attachments = attachments;
     message.seen = seen;
     message.complete = complete;

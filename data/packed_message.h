@@ -61,6 +61,7 @@ public:
     QString encFrom;
     QString encSubject;
     qint64 listedSize = -1;
+    quint32 uidValidity = 0;
     bool attachments = false;
     bool seen = false;
     bool complete = false;

@@ -19,8 +19,6 @@
 
 namespace {
 
-const int kSaveDelayMs = 2000;
-
 // The verdicts the scanner writes, each in one place.
 namespace Verdict {
 constexpr char Restored[] = "Restored";
@@ -101,9 +99,9 @@ void VLScanner::begin() {
 
 void VLScanner::finish() {
     if (m_friendsChanged)
-        m_friends->saveDelayed(kSaveDelayMs);
+        m_friends->saveDelayed(kListSaveDelayMs);
     if (m_blacklistChanged)
-        m_blacklist->saveDelayed(kSaveDelayMs);
+        m_blacklist->saveDelayed(kListSaveDelayMs);
     begin();
 }
 

@@ -4,9 +4,9 @@
 
 #include "data/vl_peer_text.h"
 
-#include <QHash>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -18,13 +18,6 @@ constexpr int kCommandSeconds = 60;
 constexpr int kLineSeconds = 30;
 // Message fetches on the way at once; more go out in one write when half are answered.
 constexpr int kWindow = 32;
-
-// The UIDVALIDITY under which each mailbox was last listed for the user: a later delete
-// checks it, so uids of a list from a mailbox since recreated never reach another message.
-QHash<QString, quint32> &listedValidity() {
-    static QHash<QString, quint32> map;
-    return map;
-}
 
 // Whether the digits of a UID make one: at most ten of them, up to 4294967295 (UIDs are 32
 // bits). The list keeps each UID for the session, so a longer one would let a server make it
@@ -91,10 +84,6 @@ void IMAP4Socket::setup(SOSSLSocket::SSLType type, const QString &host, int port
     m_user = user;
     m_password = password;
     m_lineLimit = lines < 200 ? 200 : lines;
-}
-
-QString IMAP4Socket::validityKey() const {
-    return m_host + u'\n' + QString::number(m_port) + u'\n' + m_user + QStringLiteral("\nINBOX");
 }
 
 void IMAP4Socket::login() {
@@ -198,8 +187,6 @@ void IMAP4Socket::getMessageList(bool fetch) {
     m_listedDeleted.clear();
     m_fetch = fetch;
     if (m_messageCount == 0) {
-        if (fetch)
-            listedValidity().insert(validityKey(), m_uidValidity);
         QPointer<IMAP4Socket> self(this);
         Q_EMIT sigMessageList();
         if (!self || ended())
@@ -296,15 +283,25 @@ void IMAP4Socket::fetchNext() {
     Q_EMIT sigDownloaded(count, m_fetchedCount);
 }
 
-void IMAP4Socket::deleteMessage(const QString &uid) {
+void IMAP4Socket::deleteMessage(const QString &uid, quint32 listedUnder) {
     if (m_state != State::Selected) {
         setError(QStringLiteral("Request to delete message during command"), true);
         return;
     }
-    const auto listed = listedValidity().constFind(validityKey());
-    if (listed != listedValidity().constEnd() && *listed != 0 && m_uidValidity != 0 &&
-        *listed != m_uidValidity) {
-        setError(QStringLiteral("IMAP mailbox changed since it was listed"), true);
+    // A mailbox recreated since the message was listed numbers other messages with the same
+    // uids: this uid is left alone, the rest of the request goes on.
+    if (listedUnder != 0 && m_uidValidity != 0 && listedUnder != m_uidValidity) {
+        std::fprintf(stderr,
+                     "IMAP4Socket::deleteMessage: %s: listed under UIDVALIDITY %u, now %u: not deleted\n",
+                     qPrintable(uid), listedUnder, m_uidValidity);
+        // From the event loop, as a server's answer would come: the owner's next request
+        // does not run inside this call.
+        QTimer::singleShot(0, this, [this, uid] {
+            if (m_state == State::Selected && !ended())
+                Q_EMIT sigNotDeleted(uid, QStringLiteral("IMAP mailbox changed since message %1 was listed; "
+                                                         "it was not deleted")
+                                              .arg(uid));
+        });
         return;
     }
     if (!sendTagged(QStringLiteral("UID STORE %1 +FLAGS (\\Deleted)").arg(uid), "UID STORE"))
@@ -644,8 +641,6 @@ void IMAP4Socket::listResponse(const IMAP4Response &r) {
     if (!answers(r, m_currentTag) || !accepted(r.status == IMAP4Response::Status::Ok, r.line))
         return;
     m_state = State::Selected;
-    if (m_fetch)
-        listedValidity().insert(validityKey(), m_uidValidity);
     QPointer<IMAP4Socket> self(this);
     Q_EMIT sigMessageList();
     if (!self || ended() || !m_fetch || m_state != State::Selected)

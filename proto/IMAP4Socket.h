@@ -2,9 +2,10 @@
 // Client for IMAP accounts: logs in (LOGIN, or CRAM-MD5 for a secure login), learns the
 // server's capabilities, selects INBOX, lists the messages with their UIDs, sizes and
 // flags, fetches the first 8000 bytes of each without marking them seen (several fetches
-// pipelined), fetches chosen messages whole, and flags messages deleted by UID. An orderly
-// end removes only the messages this session flagged: with UIDPLUS by UID EXPUNGE of
-// exactly those, else by CLOSE once the deleted flag of any other message is taken off.
+// pipelined), fetches chosen messages whole, and flags messages deleted by UID, each only
+// when it was listed under the UIDVALIDITY the mailbox still has. An orderly end removes
+// only the messages this session flagged: with UIDPLUS by UID EXPUNGE of exactly those,
+// else by CLOSE once the deleted flag of any other message is taken off.
 // What arrives is cut into lines and literals by IMAP4Framer, each line parsed into an
 // IMAP4Response; this class is the state machine that acts on them.
 
@@ -48,7 +49,7 @@ public:
     void login() override;
     void getMessageList(bool fetch) override;
     void getMessage(const QString &uid, int lines);
-    void deleteMessage(const QString &uid) override;
+    void deleteMessage(const QString &uid, quint32 listedUnder) override;
     void closeSocket(bool graceful) override;
     void fetchWhole(const QStringList &uids) override;
 
@@ -64,6 +65,7 @@ protected:
     void connected() override;
     void readInput() override;
     [[nodiscard]] bool awaitingReply() const override;
+    [[nodiscard]] quint32 listedUnder() const override { return m_uidValidity; }
 
 private:
     QByteArray sequence();
@@ -92,7 +94,6 @@ private:
     // Sends LOGOUT without waiting for its answer and ends: what was asked is done.
     void logout();
     [[nodiscard]] int fetchFor(const IMAP4Response &r) const;
-    [[nodiscard]] QString validityKey() const;
 
     QString m_host;
     int m_port = 0;

@@ -19,6 +19,7 @@ void MailSocket::loadEmail(int index, const SODataArray &raw, bool complete) {
     DataEmailMessage message;
     message.uid = listed.uid;
     message.listedSize = listed.listedSize;
+    message.uidValidity = listedUnder();
     message.flaggedDeleted = listed.flaggedDeleted;
     message.loadEmail(raw);
     message.complete = complete;

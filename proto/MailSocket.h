@@ -32,8 +32,10 @@ public:
     virtual void login() = 0;
     // Only when idle: reads the server's list; with fetch the messages follow one by one.
     virtual void getMessageList(bool fetch) = 0;
-    // Only when idle: deletes one message by its unique id.
-    virtual void deleteMessage(const QString &uid) = 0;
+    // Only when idle: deletes one message by its unique id; sigDeleted, or sigNotDeleted when
+    // the id no longer names the message meant. listedUnder: the UIDVALIDITY the id was listed
+    // under (DataEmailMessage::uidValidity), 0 when none was.
+    virtual void deleteMessage(const QString &uid, quint32 listedUnder) = 0;
     // true: the protocol's goodbye, sigClosed() on its answer; false: drop the link at once.
     virtual void closeSocket(bool graceful) = 0;
     // Only when idle, after a listing: fetches the whole text of each of the messages, in
@@ -56,6 +58,9 @@ Q_SIGNALS:
     void sigMessageData();
     void sigDownloaded(int total, int number);
     void sigDeleted(const QString &uid);
+    // The message was left alone (the mailbox's ids now name other messages); reason says so.
+    // The client is idle again, ready for the next delete.
+    void sigNotDeleted(const QString &uid, const QString &reason);
     void sigMessageData(const DataEmailMessage &message);
     void sigClosed();
     void sigWholeMessage(const QString &uid, const SODataArray &text);
@@ -71,6 +76,8 @@ protected:
     void appendMessage(const QString &uid, qint64 size = -1);
     // The last listed message was left flagged for deletion.
     void setLastFlaggedDeleted(bool flagged) { m_messages.last().flaggedDeleted = flagged; }
+    // The UIDVALIDITY the ids of this session's listing hold under (0: none).
+    [[nodiscard]] virtual quint32 listedUnder() const { return 0; }
     // Parses raw into a copy of the record at index and hands it on with
     // sigMessageData(record); the list keeps the record as it was listed (its unique id).
     // complete: raw is the whole message, not only the part a listing asks for.

@@ -157,7 +157,8 @@ void POP3Socket::fetchWhole(const QStringList &uids) {
     startFetching();
 }
 
-void POP3Socket::deleteMessage(const QString &uid) {
+// A POP3 id holds for as long as the message is on the server; there is no validity to check.
+void POP3Socket::deleteMessage(const QString &uid, quint32) {
     m_deletingId.clear();
     if (m_state != State::Ready) {
         setError(QStringLiteral("Request to delete message during command"), true);

@@ -73,7 +73,8 @@ void SOHotDAV::retrieveMessage(const QString &address) {
     getPage(address, false, QString(), {}, kMaxWholeText);
 }
 
-void SOHotDAV::deleteMessage(const QString &address) {
+// A message's address names it for as long as it exists; there is no validity to check.
+void SOHotDAV::deleteMessage(const QString &address, quint32) {
     if (m_state != Idle) {
         setError(QStringLiteral("Request to delete message during command"), true);
         return;

@@ -34,7 +34,7 @@ public:
     void login() override;
     void getMessageList(bool fetch) override;
     void retrieveMessage(const QString &address);
-    void deleteMessage(const QString &address) override;
+    void deleteMessage(const QString &address, quint32 listedUnder) override;
     void closeSocket(bool graceful) override;
 
     // "http://<gateway>/cgi-bin/hmdata" from the environment; empty when none is named.

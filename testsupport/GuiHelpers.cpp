@@ -43,6 +43,31 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
     return true;
 }
 
+bool waitUntilSettled(const std::function<bool()> &condition, int timeoutMs) {
+    QObject context;
+    // A marker goes to the back of the event loop once the condition holds; it counts only
+    // when the condition has held throughout.
+    quint64 round = 0;
+    bool posted = false;
+    bool came = false;
+    return waitUntil(
+        [&] {
+            if (!condition()) {
+                ++round;
+                posted = false;
+                return false;
+            }
+            if (!posted) {
+                posted = true;
+                came = false;
+                QTimer::singleShot(0, &context, [&came, &round, at = round] { came = at == round; });
+                return false;
+            }
+            return came;
+        },
+        timeoutMs);
+}
+
 void whenModal(const QString &objectName, std::function<void(QWidget *)> action, int timeoutMs) {
     auto *timer = new QTimer(qApp);
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);

@@ -27,6 +27,9 @@ QWidget *waitForWindow(const QString &objectName, int timeoutMs = 5000);
 
 // Runs the event loop until the condition holds or timeoutMs runs out; the final answer.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+// The same, until the condition holds and still holds once the event loop has come round
+// after it began to: what was left for the event loop then (a zero-delay step) has run.
+bool waitUntilSettled(const std::function<bool()> &condition, int timeoutMs = 10000);
 
 // Arranges for action to run on the modal window that the code under test is about to
 // open (with exec() or a static dialog function), once it shows and, when objectName is

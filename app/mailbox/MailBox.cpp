@@ -88,9 +88,11 @@ void MailBox::download(const DataAccount &account, bool timed) {
 }
 
 void MailBox::deleteMail(const DataAccount &account, const QStringList &uids,
-                         const MailBoxRequest::WholeCopies &whole) {
+                         const MailBoxRequest::WholeCopies &whole,
+                         const QHash<QString, quint32> &listedUnder) {
     MailBoxRequest request(MailBoxRequest::Delete, account, uids);
     request.whole = whole;
+    request.listedUnder = listedUnder;
     m_queue.append(request);
 }
 
@@ -172,6 +174,7 @@ MailSocket *MailBox::start(const MailBoxRequest &request) {
             qOverload<const DataEmailMessage &>(&MailBox::slotMessageData));
     if (isDelete) {
         connect(client, &MailSocket::sigDeleted, this, &MailBox::slotDeleted);
+        connect(client, &MailSocket::sigNotDeleted, this, &MailBox::slotNotDeleted);
         connect(client, &MailSocket::sigWholeMessage, this, &MailBox::slotWholeMessage);
         connect(client, &MailSocket::sigWholeFailed, this, &MailBox::slotWholeFailed);
         connect(client, &MailSocket::sigWholeDone, this, &MailBox::slotWholeDone);
@@ -414,15 +417,20 @@ void MailBox::slotWholeDone() {
 }
 
 void MailBox::startDeleting() {
-    MailSocket *const client = m_client;
     m_deleting.clear();
     for (const QString &uid : std::as_const(m_queue.first().ids))
         if (!m_fetchedWhole.contains(uid) || m_kept.contains(uid))
             m_deleting.append(uid);
-    if (m_deleting.isEmpty())
-        client->closeSocket(true);
-    else
-        client->deleteMessage(m_deleting.first());
+    deleteAt(0);
+}
+
+void MailBox::deleteAt(qsizetype index) {
+    if (index >= m_deleting.size()) {
+        m_client->closeSocket(true); // the orderly end commits the deletions
+        return;
+    }
+    const QString &uid = m_deleting.at(index);
+    m_client->deleteMessage(uid, m_queue.first().listedUnder.value(uid));
 }
 
 void MailBox::slotDownloaded(int total, int number) {
@@ -470,16 +478,27 @@ void MailBox::slotDeleted(const QString &uid) {
     m_confirmed.append(uid);
     const int count = int(m_deleting.size());
     const QString text = QStringLiteral("Deleting message %1 of %2").arg(i + 1).arg(count);
-    const QString next = i + 1 < count ? m_deleting.at(i + 1) : QString();
     // The bar measures the mailbox as listed in this session.
     const int total = qMax(count, m_client->messageCount());
     Q_EMIT sigProgress(DataAccount(head.account), text, total, int(i + 1));
-    if (m_client != client)
+    if (m_client == client)
+        deleteAt(i + 1);
+}
+
+void MailBox::slotNotDeleted(const QString &uid, const QString &reason) {
+    if (!fromClient())
         return;
-    if (next.isNull())
-        m_client->closeSocket(true); // the orderly end commits the deletions
-    else
-        m_client->deleteMessage(next);
+    MailSocket *const client = m_client;
+    std::fprintf(stderr, "MailBox::slotNotDeleted: %s: %s: %s\n", qPrintable(m_queue.first().account.name()),
+                 qPrintable(uid), qPrintable(reason));
+    const qsizetype i = m_deleting.indexOf(uid);
+    if (i < 0) {
+        m_client->closeSocket(true);
+        return;
+    }
+    notSaved(reason);
+    if (m_client == client)
+        deleteAt(i + 1);
 }
 
 void MailBox::slotClosed() {

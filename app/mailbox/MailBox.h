@@ -29,8 +29,10 @@ public:
     void download(const DataAccount &account, bool timed);
     // whole: which of the uids are first fetched whole and kept, in the same session; a
     // message that cannot be had or kept then is not deleted.
+    // listedUnder: the UIDVALIDITY each uid was listed under, where there was one.
     void deleteMail(const DataAccount &account, const QStringList &uids,
-                    const MailBoxRequest::WholeCopies &whole = {});
+                    const MailBoxRequest::WholeCopies &whole = {},
+                    const QHash<QString, quint32> &listedUnder = {});
     // Starts the queue unless it is working already (then true: the new requests are
     // reached in turn); false when nothing could be started.
     bool go();
@@ -58,6 +60,8 @@ public Q_SLOTS:
     void slotMessageData();
     void slotDownloaded(int total, int number);
     void slotDeleted(const QString &uid);
+    // The client left a message alone: it stays, and the next delete goes out.
+    void slotNotDeleted(const QString &uid, const QString &reason);
     // One message of the client's listing.
     void slotMessageData(const DataEmailMessage &message);
     void slotClosed();
@@ -123,6 +127,8 @@ private:
     void startIdleCount();
     // The head request's deletes go out, one after another, for what may go.
     void startDeleting();
+    // The delete of the uid at index in m_deleting, or the orderly end after the last.
+    void deleteAt(qsizetype index);
     // A message of the head request stays on its server: says so (text) and keeps it.
     void notSaved(const QString &text);
     // The login details the user entered go back to the stored account of that name,

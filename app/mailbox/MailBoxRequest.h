@@ -7,6 +7,7 @@
 #include "data/data_account_list.h"
 #include "data/dataarray.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -38,7 +39,10 @@ public:
     Action action;
     // Login details the user enters after a refused login go into this copy only.
     DataAccount account;
-    QStringList ids;   // Delete: the uids, in the order they are deleted
+    QStringList ids; // Delete: the uids, in the order they are deleted
+    // Delete: the UIDVALIDITY each uid was listed under, where it was listed under one (IMAP);
+    // a uid whose mailbox holds another value now is left alone.
+    QHash<QString, quint32> listedUnder;
     WholeCopies whole; // Delete: which of ids are fetched whole and kept first
     bool loginChanged;
     bool timed; // Download: started by a timer rather than by the user

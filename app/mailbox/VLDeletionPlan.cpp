@@ -197,7 +197,7 @@ void VLDeletionPlan::decide() {
         if (copy.forDelete && m_entries.at(copy.entry).safe)
             taken->insert(VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier()));
     for (const auto &[group, account] : groups) {
-        Request request{*account, {}, {}};
+        Request request{*account, {}, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
         QHash<QString, QString> identities;
@@ -213,6 +213,8 @@ void VLDeletionPlan::decide() {
             entry.goes = true;
             entry.status.logging |= DataEmailStatus::LogDelete;
             request.uids.append(message.uid);
+            if (message.uidValidity != 0)
+                request.listedUnder.insert(message.uid, message.uidValidity);
         }
         if (!identities.isEmpty()) {
             // Each whole copy is written as it arrives; the folder is flushed once, when the
@@ -250,7 +252,7 @@ void VLDeletionPlan::queue() {
     if (m_stopped)
         return;
     for (const Request &request : std::as_const(m_requests)) {
-        MailBox::self()->deleteMail(request.account, request.uids, request.whole);
+        MailBox::self()->deleteMail(request.account, request.uids, request.whole, request.listedUnder);
         for (const QString &uid : request.uids)
             m_queued.append({request.account.name(), uid});
     }

@@ -101,6 +101,7 @@ private:
         DataAccount account;
         QStringList uids;
         MailBoxRequest::WholeCopies whole;
+        QHash<QString, quint32> listedUnder; // uid: the UIDVALIDITY it was listed under
     };
     // A copy to make: of which entry, how, and whether its message may go only once it is safe.
     struct Copy {

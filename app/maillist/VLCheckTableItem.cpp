@@ -39,6 +39,16 @@ bool VLCheckTableItem::isCurrent() const {
 }
 
 void VLCheckTableItem::setChecked(bool on) {
+    m_chosen = true;
+    show(on);
+}
+
+void VLCheckTableItem::offer(bool on) {
+    if (!m_chosen)
+        show(on);
+}
+
+void VLCheckTableItem::show(bool on) {
     const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
     QTableWidget *table = tableWidget();
     if (!table || isCurrent()) {
@@ -55,8 +65,10 @@ void VLCheckTableItem::setChecked(bool on) {
 }
 
 void VLCheckTableItem::toggle() {
-    if (isCurrent())
-        setCheckState(isChecked() ? Qt::Unchecked : Qt::Checked);
+    if (!isCurrent())
+        return;
+    m_chosen = true;
+    setCheckState(isChecked() ? Qt::Unchecked : Qt::Checked);
 }
 
 void VLCheckTableItem::paint(QPainter *painter, const QPalette &palette, const QRect &rect,

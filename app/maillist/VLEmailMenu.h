@@ -1,9 +1,11 @@
 #pragma once
 // The menu of commands on the listed messages. One instance sits in the main window's menu
-// bar as "&Email", another pops up over the mail table; each entry only forwards to a slot
-// of the receiver (the mail lister), which carries the command out.
+// bar as "&Email", another pops up over the mail table; each is made from the row commands'
+// list of entries, and an entry acts on the rows chosen when the menu opened: rows that have
+// left by the time it is chosen are not replaced by those that took their place.
 
-#include <QKeySequence>
+#include "app/maillist/VLRowCommands.h"
+
 #include <QList>
 #include <QMenu>
 
@@ -12,17 +14,15 @@ class QAction;
 class VLEmailMenu : public QMenu {
     Q_OBJECT
 public:
-    VLEmailMenu(QWidget *parent, QObject *receiver);
+    // commands outlives the menu.
+    VLEmailMenu(QWidget *parent, VLRowCommands *commands);
 
     // The entries, in menu order.
     [[nodiscard]] const QList<QAction *> &entries() const { return m_entries; }
 
 private:
-    // One entry whose trigger calls the receiver's slot (a SLOT() signature). The key is only
-    // shown: the window-wide bindings of these keys belong to the main window, and a second
-    // window shortcut on the same key would silence both.
-    QAction *makeEntry(const char *text, const QKeySequence &key, const char *name, const char *slot);
-
-    QObject *m_receiver;
+    VLRowCommands *m_commands;
+    // The rows the menu was last opened for.
+    VLRowCommands::Aim m_aim;
     QList<QAction *> m_entries;
 };

@@ -19,7 +19,6 @@
 #include "engine/VLScanner.h"
 #include "engine/VLTM.h"
 
-#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -45,7 +44,8 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     m_autoDeletion = new VLAutoDeletion(m_table, this);
     m_processor = new VLMailProcessor(m_table, this);
-    m_commands = std::make_unique<VLRowCommands>(m_table, this);
+    m_commands = std::make_unique<VLRowCommands>(m_table, this, [this] { slotClearMessageList(); });
+    m_table->setRowCommands(m_commands.get());
     m_rescan = new VLRescan(
         m_table, [this](VLScannerItem *item) { hideIfRead(item); }, this);
     connect(m_rescan, &VLRescan::sigDone, this, [this] {
@@ -56,7 +56,9 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
         m_table->repaintAll();
         if (!MailBox::self()->busy())
             showHiddenCount();
-        m_autoDeletion->setRescanBusy(false);
+        // Rules changed again during the pass: its verdicts are already out of date.
+        if (!m_rescanTimer.isActive())
+            m_autoDeletion->setRescanBusy(false);
     });
     connect(m_autoDeletion, &VLAutoDeletion::sigProgressText, m_text, &QLabel::setText);
     connect(m_processor, &VLMailProcessor::sigProgressText, m_text, &QLabel::setText);
@@ -73,16 +75,19 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     auto *column = new QVBoxLayout(this);
     column->addWidget(m_table);
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_bar, 0);
-    row->addWidget(m_text, 1);
-    column->addLayout(row);
+    auto *progress = new QHBoxLayout;
+    progress->addWidget(m_bar, 0);
+    progress->addWidget(m_text, 1);
+    column->addLayout(progress);
 
     connect(m_table, &QTableWidget::currentCellChanged, this,
             [this](int current, int col, int, int) { slotCurrentCell(current, col); });
-    connect(m_table, &QTableWidget::cellChanged, this, &VLMailLister::slotValueChanged);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, &VLMailLister::slotPreviewMessage);
-    connect(m_table, &VLMailTable::sigLearningChanged, this, &VLMailLister::slotLearningChanged);
+    connect(m_table, &QTableWidget::cellChanged, this,
+            [this](int row, int col) { m_commands->valueChanged(row, col); });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this,
+            [this] { m_commands->run(&VLRowCommands::previewMessage); });
+    connect(m_table, &VLMailTable::sigLearningChanged, this,
+            [this](DataEmailStatus::Bayes bayes, bool on) { m_commands->learningChanged(bayes, on); });
 
     m_deletionTimer.setSingleShot(true);
     m_rescanTimer.setSingleShot(true);
@@ -97,13 +102,6 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
-    QAbstractItemModel *rows = m_table->model();
-    const auto moved = [this] { ++m_rowMoves; };
-    connect(rows, &QAbstractItemModel::rowsInserted, this, moved);
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, moved);
-    connect(rows, &QAbstractItemModel::rowsMoved, this, moved);
-    connect(rows, &QAbstractItemModel::layoutChanged, this, moved);
-    connect(rows, &QAbstractItemModel::modelReset, this, moved);
     connect(&m_sliceTimer, &QTimer::timeout, this, &VLMailLister::takeSlice);
     m_progressTimer.setSingleShot(true);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
@@ -130,7 +128,7 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
             this, [this](const DataAccount &account, const DataEmailMessage &message, bool timed) {
                 // Its verdict is worked out on another thread while it waits its turn; a
                 // message listed already keeps its row and is not scanned again.
-                if (!VLScannerItem::findMessage(message.unique()))
+                if (!VLScannerItem::findShowing(message))
                     VLScanner::self().scanAhead(message, VLScanner::NewMail);
                 wait([this, a = shared(account), message, timed] { slotMessageData(*a, message, timed); });
             });
@@ -158,9 +156,9 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 }
 
 VLMailLister::~VLMailLister() {
-    // The table is a child, deleted by QWidget's destructor once this object's own part is
-    // gone; the reset its model signals then must not reach a lister that is no longer one.
-    QObject::disconnect(m_table->model(), nullptr, this, nullptr);
+    // The table is a child, deleted by QWidget's destructor once this object's own part (the
+    // row commands with it) is gone: nothing the table says then may reach the lister.
+    QObject::disconnect(m_table, nullptr, this, nullptr);
 }
 
 bool VLMailLister::anyEmails() const {
@@ -245,11 +243,19 @@ void VLMailLister::slotMessageData(const DataAccount &account, const DataEmailMe
     const QString name = account.name();
     VLSeenEmailList *seen = VLSeenEmailList::self();
     const QString id = message.identifier();
-    if (VLScannerItem::findMessage(message.unique())) {
-        // Still listed: the row keeps its verdict and the user's marks, and its seen entry
-        // stays, since the message is still on the server.
-        seen->present(name, id);
-        return;
+    if (VLScannerItem *listed = VLScannerItem::findMessage(message.unique())) {
+        if (listed->shows(message)) {
+            // Still listed: the row keeps its verdict and the user's marks, and its seen
+            // entry stays, since the message is still on the server.
+            seen->present(name, id);
+            return;
+        }
+        // The server's id names another message now (its mailbox recreated, the id used
+        // again): the row of the message that left goes, and what was set on it with it,
+        // so that nothing meant for that message reaches this one.
+        std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %s names another message now\n",
+                     qPrintable(name), qPrintable(message.uid));
+        m_table->removeVirtualRow(listed->row());
     }
     auto *item = new VLScannerItem(m_table, name, message);
     item->setListedFrom(AccountIdentity(account));
@@ -287,11 +293,10 @@ struct VLMailLister::ListEnd {
     // The unique() of every message the server listed.
     QSet<QString> listed;
     bool collected = false;
-    // The pass over the rows, begun when the rows last moved as m_rowMoves then said.
-    quint64 rowMoves = 0;
-    int row = 0;
+    // The pass over the account's rows, and the rows it found gone from the server.
+    VLRowPass pass;
     bool passed = false;
-    QList<int> gone;
+    QList<VLRowRef> gone;
     QStringList goneUids;
     bool any = false;
 };
@@ -341,12 +346,9 @@ void VLMailLister::endListInSlices(const std::shared_ptr<ListEnd> &end) {
 bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     // The clock is asked every so many steps: a step is a few microseconds.
     constexpr int kStepsPerLook = 64;
-    int steps = 0;
-    const auto spent = [&] { return clock && ++steps % kStepsPerLook == 0 && clock->elapsed() >= m_sliceMs; };
-
-    while (end.nextUid < end.uids.size()) {
+    for (int steps = 1; end.nextUid < end.uids.size(); ++steps) {
         end.listed.insert(end.prefix + end.uids.at(end.nextUid++));
-        if (spent())
+        if (clock && steps % kStepsPerLook == 0 && clock->elapsed() >= m_sliceMs)
             return false;
     }
     if (!end.collected) {
@@ -355,42 +357,32 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
         std::fprintf(stderr, "VLMailLister::slotMessageData: %s: %d messages: timed=%d\n",
                      qPrintable(end.name), int(end.listed.size()), int(end.timed));
         VLScanner::self().finish();
-        end.rowMoves = m_rowMoves;
+        end.pass.begin(m_table, [&end](const VLScannerItem *item) { return item->account() == end.name; });
+        if (clock && clock->elapsed() >= m_sliceMs)
+            return false;
     }
 
-    // One pass over the rows: which of the account's rows left the server, and whether the
-    // list brought new ones.
-    for (;;) {
-        // Rows came, left or changed places while the event loop ran (a deletion, the list
-        // cleared, a sort): the pass starts again, what it found at the rows gone with them; the new
-        // rows it counted stay counted.
-        if (end.rowMoves != m_rowMoves) {
-            end.rowMoves = m_rowMoves;
-            end.row = 0;
-            end.passed = false;
-            end.gone.clear();
-            end.goneUids.clear();
-        }
-        if (end.passed)
-            break;
-        for (; end.row < m_table->numVirtualRows(); ++end.row) {
-            if (spent())
-                return false;
-            VLScannerItem *item = m_table->scannerItem(end.row);
-            if (!item || item->account() != end.name)
-                continue;
-            const bool isGone = !end.listed.contains(item->packed().unique());
-            item->setGone(isGone);
-            if (isGone) {
-                end.gone.append(end.row);
-                end.goneUids.append(item->packed().uid);
-                continue;
-            }
-            if (item->status().isNew) {
-                item->status().isNew = false;
-                end.any = true;
-            }
-        }
+    // One pass over the account's rows: which left the server, and whether the list brought
+    // new ones. Rows that leave or move while the event loop runs (a deletion, the list
+    // cleared, a sort) are followed, or passed over once gone.
+    if (!end.passed) {
+        const bool over = end.pass.run(
+            [&end](const VLRowRef &row, VLScannerItem *item) {
+                if (!item)
+                    return;
+                const bool isGone = !end.listed.contains(item->packed().unique());
+                item->setGone(isGone);
+                if (isGone) {
+                    end.gone.append(row);
+                    end.goneUids.append(item->packed().uid);
+                } else if (item->status().isNew) {
+                    item->status().isNew = false;
+                    end.any = true;
+                }
+            },
+            clock, m_sliceMs, kStepsPerLook);
+        if (!over)
+            return false;
         end.passed = true;
         // What follows from the pass takes a slice of its own.
         if (clock)
@@ -398,12 +390,7 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     }
 
     const QString &name = end.name;
-    if (!end.gone.isEmpty()) {
-        m_table->setUpdatesEnabled(false);
-        m_table->removeVirtualRows(end.gone);
-        m_table->setUpdatesEnabled(true);
-        m_table->repaintAll();
-    }
+    removeRows(end.gone);
     VLSeenEmailList::self()->loaded(name);
     VLSeenEmailList::self()->dump();
 
@@ -417,6 +404,24 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     m_autoDeletion->runWhenIdle();
     Q_EMIT sigNewMail(end.any, end.timed);
     return true;
+}
+
+void VLMailLister::removeRows(const QList<VLRowRef> &rows) {
+    QSet<const VLScannerItem *> leaving;
+    for (const VLRowRef &row : rows)
+        if (const VLScannerItem *item = row.find(m_table))
+            leaving.insert(item);
+    if (leaving.isEmpty())
+        return;
+    // Where each row is now, in one walk down the table.
+    QList<int> places;
+    for (int row = 0, count = m_table->numVirtualRows(); row < count; ++row)
+        if (leaving.contains(m_table->scannerItem(row)))
+            places.append(row);
+    m_table->setUpdatesEnabled(false);
+    m_table->removeVirtualRows(places);
+    m_table->setUpdatesEnabled(true);
+    m_table->repaintAll();
 }
 
 // ---------------------------------------------------------------- late answers
@@ -465,7 +470,7 @@ void VLMailLister::slotTMBusy(bool busy) {
 }
 
 void VLMailLister::doAutoDelete() {
-    m_rescan->finish();
+    finishRescan();
     m_autoDeletion->run();
 }
 
@@ -513,12 +518,22 @@ void VLMailLister::slotRescan() {
     std::fprintf(stderr, "VLMailLister::slotRescan: called\n");
     m_rescanTimer.stop();
     m_rescanTimer.start(kRescanDelayMs);
+    // The verdicts are out of date from now on, not only once the pass begins: nothing is
+    // deleted on them meanwhile.
+    m_autoDeletion->setRescanBusy(true);
 }
 
 void VLMailLister::slotDoRescan() {
     std::fprintf(stderr, "VLMailLister::slotDoRescan: called\n");
+    m_rescanTimer.stop();
     m_autoDeletion->setRescanBusy(true);
     m_rescan->start();
+}
+
+void VLMailLister::finishRescan() {
+    if (m_rescanTimer.isActive())
+        slotDoRescan();
+    m_rescan->finish();
 }
 
 void VLMailLister::setSliceMs(int ms) {
@@ -528,7 +543,7 @@ void VLMailLister::setSliceMs(int ms) {
 }
 
 bool VLMailLister::rescanning() const {
-    return m_rescan->busy();
+    return m_rescanTimer.isActive() || m_rescan->busy();
 }
 
 void VLMailLister::slotOptionsChanged() {
@@ -713,7 +728,7 @@ void VLMailLister::processMail() {
     // Processing acts on every message its servers listed, not only on those scanned so far,
     // and on the verdicts of the rules as they are now.
     takeAll();
-    m_rescan->finish();
+    finishRescan();
     // Automatic deletion waits for the run: the two would delete the same messages.
     m_autoDeletion->setProcessingBusy(true);
     m_processor->start();
@@ -732,54 +747,4 @@ void VLMailLister::settleProcessing() {
     takeAll();
     m_deletionTimer.stop();
     slotDoDeletions();
-}
-
-void VLMailLister::slotValueChanged(int row, int col) {
-    m_commands->valueChanged(row, col);
-}
-
-void VLMailLister::slotPreviewMessage() {
-    m_commands->previewMessage();
-}
-
-void VLMailLister::slotLearningChanged(DataEmailStatus::Bayes bayes, bool on) {
-    m_commands->learningChanged(bayes, on);
-}
-
-void VLMailLister::slotAddToBlacklist() {
-    m_commands->addToBlacklist();
-}
-
-void VLMailLister::slotAddToFriends() {
-    m_commands->addToFriends();
-}
-
-void VLMailLister::slotAddDomainToBlacklist() {
-    m_commands->addDomainToBlacklist();
-}
-
-void VLMailLister::slotAddDomainToFriends() {
-    m_commands->addDomainToFriends();
-}
-
-void VLMailLister::slotMarForDeletion() {
-    m_commands->markForDeletion();
-}
-
-void VLMailLister::slotMarkForBouncing() {
-    m_commands->markForBouncing();
-}
-
-void VLMailLister::slotViewCompleteHeader() {}
-
-void VLMailLister::slotMarkAllForDeletion() {
-    m_commands->markAllForDeletion();
-}
-
-void VLMailLister::slotMarkAllForBouncing() {
-    m_commands->markAllForBouncing();
-}
-
-void VLMailLister::slotSelectAllEmails() {
-    m_commands->selectAll();
 }

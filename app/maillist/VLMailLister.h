@@ -10,6 +10,7 @@
 
 #include "app/mailbox/AccountIdentity.h"
 #include "app/mailbox/DataEmailList.h"
+#include "app/maillist/VLRowPass.h"
 
 #include "data/data_account_list.h"
 #include "data/data_email.h"
@@ -52,9 +53,6 @@ public:
     // ...unless more than this many are waiting.
     static constexpr int kDeletionBatch = 7;
     static constexpr int kRescanDelayMs = 500;
-    // What the mailbox queue delivers is taken in from the event loop, about this much work
-    // at a time, so that painting and input are served while a big mailbox is listed.
-    static constexpr int kSliceMs = 12;
     // The progress bar and text change at most this often; a finished count shows at once.
     static constexpr int kProgressIntervalMs = 100;
 
@@ -65,6 +63,8 @@ public:
     void showHiddenEmails(bool show);
     void saveTableWidths();
     [[nodiscard]] VLMailTable *mailTable() const { return m_table; }
+    // The commands on the rows of the table, for the menus and the keys.
+    [[nodiscard]] VLRowCommands *commands() const { return m_commands.get(); }
 
     // Carries out what the rows are marked for: bounces, reports, learning, list changes and
     // deletions on the servers. The run goes on from the event loop (sigProcessing) and ends
@@ -84,7 +84,7 @@ public:
     // How long one slice of taking in, of a rescan or of processing's copies may work (for
     // tests: 0 takes one arrival, scans one row or copies one message per slice).
     void setSliceMs(int ms);
-    // Whether the rows are being judged anew after a change of the rules.
+    // Whether the rows are being judged anew after a change of the rules, or are still to be.
     [[nodiscard]] bool rescanning() const;
 
 Q_SIGNALS:
@@ -121,22 +121,10 @@ public Q_SLOTS:
     void slotDoDeletions();
     void doAutoDelete();
 
-    // Commands on the rows. The current row and clearing the list are the lister's own; the
-    // others are VLRowCommands'.
+    // The current row and clearing the list are the lister's own; the other commands on the
+    // rows are its VLRowCommands', which the menus and the main window's keys call.
     void slotCurrentCell(int row, int col);
-    void slotValueChanged(int row, int col);
-    void slotPreviewMessage();
-    void slotLearningChanged(DataEmailStatus::Bayes bayes, bool on);
-    void slotAddToBlacklist();
-    void slotAddToFriends();
-    void slotAddDomainToBlacklist();
-    void slotAddDomainToFriends();
-    void slotMarForDeletion();
-    void slotMarkForBouncing();
-    void slotViewCompleteHeader();
-    void slotMarkAllForDeletion();
-    void slotMarkAllForBouncing();
-    void slotSelectAllEmails();
+    // Asks whether to empty the list.
     void slotClearMessageList();
 
 private:
@@ -150,10 +138,15 @@ private:
     void endListInSlices(const std::shared_ptr<ListEnd> &end);
     // Works on an end of a list until it is over (true) or, with a clock, the slice is spent.
     bool workOnListEnd(ListEnd &end, const QElapsedTimer *clock);
+    // Removes the rows that are still in the table.
+    void removeRows(const QList<VLRowRef> &rows);
     // Shows "%1 emails hidden from list" when rows are hidden; false (text left) otherwise.
     bool showHiddenCount();
     // What a late lookup answer does to a row: hidden as its status now says, cells refilled.
     void refill(VLScannerItem *item);
+    // Judges the rows anew now, if a change of the rules asked for it, for whoever acts on
+    // the verdicts.
+    void finishRescan();
     // The row's hide flag from the seen list and the display option.
     void hideIfRead(VLScannerItem *item) const;
     // What a Yes to the clear question does.
@@ -198,13 +191,13 @@ private:
     };
     std::deque<Arrival> m_arrivals;
     QTimer m_sliceTimer;
-    int m_sliceMs = kSliceMs;
+    // What the mailbox queue delivers is taken in from the event loop a slice at a time, as
+    // the rows are passed over, so that painting and input are served while a big mailbox is
+    // listed.
+    int m_sliceMs = VLRowPass::kSliceMs;
     // An arrival is being handled: arrivals taken in now would overtake it.
     bool m_taking = false;
     std::shared_ptr<const DataAccount> m_lastAccount;
-    // Counts the times rows came into the table, left it or changed places: a pass over the rows that
-    // yields to the event loop starts again when it changes.
-    quint64 m_rowMoves = 0;
 
     struct Progress {
         QString text;

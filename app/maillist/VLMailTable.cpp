@@ -19,7 +19,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -698,16 +697,13 @@ void VLMailTable::contextMenuEvent(QContextMenuEvent *event) {
     event->accept();
     const int row = rowAt(event->pos().y());
     const int current = currentRow();
-    if (row < 0 || current < 0 || isRowHidden(current) || !parent())
+    if (row < 0 || current < 0 || isRowHidden(current) || !m_commands)
         return;
-    // One menu for every table, made at the first use; it goes with the table it was made
-    // for, and the next table to need one makes it again.
-    static QPointer<VLEmailMenu> menu;
-    if (!menu)
-        menu = new VLEmailMenu(this, parent());
+    if (!m_menu)
+        m_menu = new VLEmailMenu(this, m_commands);
     // Popped up, not run: an entry's command then runs from the event loop, never inside a
-    // loop under this handler while rows come and go.
-    menu->popup(event->globalPos());
+    // loop under this handler while rows come and go; it acts on the rows chosen now.
+    m_menu->popup(event->globalPos());
 }
 
 // ---------------------------------------------------------------- header

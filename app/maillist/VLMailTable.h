@@ -18,6 +18,8 @@
 
 class QFont;
 class StoreOptions;
+class VLEmailMenu;
+class VLRowCommands;
 class VLScannerItem;
 class VLStatusTip;
 
@@ -112,6 +114,10 @@ public:
     // selected). False, and nothing changed, for a row without a message.
     bool cellLook(int row, int col, QPalette &palette, bool &bold) const;
 
+    // The commands the message menu over a row carries out (none: no menu). They outlive the
+    // table.
+    void setRowCommands(VLRowCommands *commands) { m_commands = commands; }
+
     // Copies the shown columns' widths into the stored column list (to codes with an entry).
     void saveTableWidths();
 
@@ -150,7 +156,7 @@ protected:
     // keys without Ctrl do.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
-    // The message menu over a listed row; its commands go to the table's parent (the lister).
+    // The message menu over a listed row, made at its first use.
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -181,6 +187,8 @@ private:
     int m_sortedColumn = -1;
     std::unique_ptr<VLStatusTip> m_statusTip;
     bool m_showHidden = false;
+    VLRowCommands *m_commands = nullptr;
+    VLEmailMenu *m_menu = nullptr; // a child: it goes with the table
 
     bool m_paintHeld = false;
     // The view painted since the last hold ended: a new hold waits for that paint, so that

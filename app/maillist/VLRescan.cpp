@@ -19,14 +19,9 @@ void VLRescan::start() {
     else
         scanner.begin();
     m_busy = true;
-    m_keys.clear();
     m_ahead.clear();
-    m_next = m_nextAhead = 0;
-    const int rows = m_table->numVirtualRows();
-    m_keys.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        if (const VLScannerItem *item = m_table->scannerItem(row))
-            m_keys.append(item->key());
+    m_nextAhead = 0;
+    m_pass.begin(m_table);
     m_sliceTimer.start();
 }
 
@@ -47,10 +42,10 @@ void VLRescan::slice() {
 
 void VLRescan::lookAhead() {
     VLScanner &scanner = VLScanner::self();
-    while (m_nextAhead < m_keys.size() && m_nextAhead - m_next < kAhead) {
-        const QString &key = m_keys.at(m_nextAhead++);
-        if (const VLScannerItem *item = VLScannerItem::findMessage(key)) {
-            m_ahead.emplace_back(key, item->message());
+    while (m_nextAhead < m_pass.size() && m_nextAhead - m_pass.next() < kAhead) {
+        const qsizetype at = m_nextAhead++;
+        if (const VLScannerItem *item = m_pass.at(at).find(m_table)) {
+            m_ahead.emplace_back(at, item->message());
             scanner.scanAhead(m_ahead.back().second, VLScanner::ListedRows);
         }
     }
@@ -58,28 +53,28 @@ void VLRescan::lookAhead() {
 
 bool VLRescan::work(const QElapsedTimer *clock) {
     VLScanner &scanner = VLScanner::self();
-    // At least one row a slice, then as many as the slice allows.
-    for (bool first = true; m_next < m_keys.size(); first = false) {
-        if (!first && clock && clock->elapsed() >= m_sliceMs)
-            return false;
-        lookAhead();
-        const QString &key = m_keys.at(m_next++);
-        if (m_ahead.empty() || m_ahead.front().first != key)
-            continue; // gone before its message was rebuilt
-        const DataEmailMessage message = std::move(m_ahead.front().second);
-        m_ahead.pop_front();
-        VLScannerItem *item = VLScannerItem::findMessage(key);
-        if (!item)
-            continue; // gone since
-        // A row not yet counted at the end of its list stays new.
-        const bool isNew = item->status().isNew;
-        scanner.scan(message, item->status());
-        item->status().isNew = isNew;
-        m_rescanned(item);
-        item->statusCell()->setText(item->status().status);
-    }
+    const bool over = m_pass.run(
+        [&](const VLRowRef &, VLScannerItem *item) {
+            const qsizetype at = m_pass.next() - 1;
+            lookAhead();
+            if (m_ahead.empty() || m_ahead.front().first != at)
+                return; // gone before its message was rebuilt
+            const DataEmailMessage message = std::move(m_ahead.front().second);
+            m_ahead.pop_front();
+            if (!item)
+                return; // gone since
+            // A row not yet counted at the end of its list stays new.
+            const bool isNew = item->status().isNew;
+            scanner.scan(message, item->status());
+            item->status().isNew = isNew;
+            m_rescanned(item);
+            item->statusCell()->setText(item->status().status);
+        },
+        clock, m_sliceMs);
+    if (!over)
+        return false;
     m_busy = false;
-    m_keys.clear();
+    m_pass.clear();
     m_ahead.clear();
     scanner.finish();
     m_table->endPaintHold();

@@ -1,16 +1,17 @@
 #pragma once
 // New verdicts for every row once the rules changed (a list, a filter, the tools' settings),
 // worked through a slice at a time from the event loop, so that a big list does not hold the
-// window for the seconds a pass takes. The rows are those listed when the pass began, found
-// again by their messages as it goes: rows that leave meanwhile are passed over, and rows
-// that come meanwhile were judged under the new rules already. A few rows ahead of the one
-// scanned have their classifier's verdict worked out on its own thread.
+// window for the seconds a pass takes. The rows are those listed when the pass began
+// (VLRowPass): rows that leave meanwhile are passed over, and rows that come meanwhile were
+// judged under the new rules already. A few rows ahead of the one scanned have their
+// classifier's verdict worked out on its own thread.
+
+#include "app/maillist/VLRowPass.h"
 
 #include "data/data_email.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QStringList>
 #include <QTimer>
 
 #include <deque>
@@ -23,8 +24,6 @@ class VLScannerItem;
 class VLRescan : public QObject {
     Q_OBJECT
 public:
-    // About this much work at a time, as the list takes in what the mailbox queue delivers.
-    static constexpr int kSliceMs = 12;
     // Rows whose verdict is asked for ahead of the one scanned.
     static constexpr int kAhead = 32;
 
@@ -54,13 +53,11 @@ private:
     VLMailTable *m_table;
     std::function<void(VLScannerItem *)> m_rescanned;
     QTimer m_sliceTimer;
-    int m_sliceMs = kSliceMs;
+    int m_sliceMs = VLRowPass::kSliceMs;
     bool m_busy = false;
-    // The rows by their messages' unique(), in row order when the pass began.
-    QStringList m_keys;
-    qsizetype m_next = 0;
+    VLRowPass m_pass;
     qsizetype m_nextAhead = 0;
-    // The messages of the rows just ahead, as rebuilt for their verdicts ahead: the scan
-    // takes the same texts.
-    std::deque<std::pair<QString, DataEmailMessage>> m_ahead;
+    // The messages of the rows just ahead (by their places in the pass), as rebuilt for their
+    // verdicts ahead: the scan takes the same texts.
+    std::deque<std::pair<qsizetype, DataEmailMessage>> m_ahead;
 };

@@ -1,5 +1,5 @@
-// The commands on rows: what a click on a box, a learning tick, a menu entry or a selection
-// does to the listed messages before processing.
+// The commands on rows: what a click on a box, a learning tick, a menu entry or a key does to
+// the listed messages before processing.
 #include "app/maillist/VLRowCommands.h"
 
 #include "app/maillist/VLMailTable.h"
@@ -61,34 +61,6 @@ void listsChanged(std::initializer_list<Store *> stores) {
     }
 }
 
-// The command on every row it acts on that has a message; false when there was none. The
-// boxes it changes are no clicks of the user's, so the table does not report them.
-template <typename Command> bool forSelected(VLMailTable *table, Command command) {
-    const QSignalBlocker quiet(table);
-    bool any = false;
-    for (int row : commandRows(table))
-        if (VLScannerItem *item = table->scannerItem(row)) {
-            std::invoke(command, item);
-            any = true;
-        }
-    return any;
-}
-
-// The senders of the selected rows out of one list and into the other, their boxes checked;
-// both lists changed, the blacklist first.
-void moveSenders(VLMailTable *table, StoreListEmailMatch *from, StoreListEmailMatch *to,
-                 void (VLScannerItem::*check)(const QString &, bool)) {
-    if (!forSelected(table, [=](VLScannerItem *item) {
-            const DataEmailMessage message = item->message();
-            from->remove(message);
-            to->add(message);
-            (item->*check)(QString(), true);
-        }))
-        return;
-    StoreListEmailMatch *blacklist = StoreListEmailMatch::blacklist();
-    listsChanged({blacklist, blacklist == to ? from : to});
-}
-
 template <typename Command> void forAll(VLMailTable *table, Command command) {
     const QSignalBlocker quiet(table);
     const int count = table->numVirtualRows();
@@ -109,7 +81,80 @@ QString dumpName(const QString &uid) {
 
 } // namespace
 
-VLRowCommands::VLRowCommands(VLMailTable *table, QWidget *owner) : m_table(table), m_owner(owner) {}
+std::span<const VLRowCommands::Entry> VLRowCommands::entries() {
+    static constexpr Entry kEntries[] = {
+        {"Add to black list", Qt::Key_Minus, "addToBlacklist", &VLRowCommands::addToBlacklist},
+        {"Add to friends list", Qt::Key_Plus, "addToFriends", &VLRowCommands::addToFriends},
+        {"Add domain to black list", 0, "addDomainToBlacklist", &VLRowCommands::addDomainToBlacklist},
+        {"Add domain to friends list", 0, "addDomainToFriends", &VLRowCommands::addDomainToFriends},
+        {"Mark for deletion", Qt::Key_D, "marForDeletion", &VLRowCommands::markForDeletion},
+        {"Mark for bouncing", Qt::Key_B, "markForBouncing", &VLRowCommands::markForBouncing},
+        {"Preview message", 0, "previewMessage", &VLRowCommands::previewMessage},
+        {"View complete header", 0, "viewCompleteHeader", &VLRowCommands::viewCompleteHeader},
+        {"Mark all for deletion", 0, "markAllForDeletion", &VLRowCommands::markAllForDeletion},
+        {"Mark all for bouncing", 0, "markAllForBouncing", &VLRowCommands::markAllForBouncing},
+        {"Select all emails", (Qt::CTRL | Qt::Key_A).toCombined(), "selectAllEmails",
+         &VLRowCommands::selectAll},
+        {"Clear message list", Qt::Key_C, "clearMessageList", &VLRowCommands::clearList},
+    };
+    return kEntries;
+}
+
+VLRowCommands::VLRowCommands(VLMailTable *table, QWidget *owner, std::function<void()> clearList)
+    : m_table(table), m_owner(owner), m_clearList(std::move(clearList)) {}
+
+VLRowCommands::Aim VLRowCommands::aim() const {
+    Aim aim;
+    for (int row : commandRows(m_table))
+        if (const VLScannerItem *item = m_table->scannerItem(row))
+            aim.rows.append(VLRowRef::of(item));
+    aim.current = VLRowRef::of(m_table->scannerItem(m_table->currentRow()));
+    return aim;
+}
+
+QList<VLScannerItem *> VLRowCommands::find(const QList<VLRowRef> &rows) const {
+    QSet<const VLScannerItem *> still;
+    for (const VLRowRef &row : rows)
+        if (const VLScannerItem *item = row.find(m_table))
+            still.insert(item);
+    // Whether each is shown, in one walk down the table: looking up where a row is may cost
+    // a search of the whole table each time.
+    QList<VLScannerItem *> found;
+    for (int row = 0, count = m_table->numVirtualRows(); row < count && found.size() < still.size(); ++row) {
+        VLScannerItem *item = m_table->scannerItem(row);
+        if (still.contains(item) && !m_table->isRowHidden(row))
+            found.append(item);
+    }
+    return found;
+}
+
+template <typename Each> bool VLRowCommands::forAimed(const Aim &aim, Each each) {
+    const QSignalBlocker quiet(m_table);
+    const QList<VLScannerItem *> items = find(aim.rows);
+    if (items.isEmpty() && !aim.rows.isEmpty())
+        std::fprintf(stderr, "VLRowCommands::forAimed: the rows the command was chosen for have left\n");
+    for (VLScannerItem *item : items)
+        std::invoke(each, item);
+    return !items.isEmpty();
+}
+
+void VLRowCommands::moveSenders(const Aim &aim, bool toBlacklist) {
+    StoreListEmailMatch *blacklist = StoreListEmailMatch::blacklist();
+    StoreListEmailMatch *friends = StoreListEmailMatch::friends();
+    StoreListEmailMatch *from = toBlacklist ? friends : blacklist;
+    StoreListEmailMatch *to = toBlacklist ? blacklist : friends;
+    if (!forAimed(aim, [=](VLScannerItem *item) {
+            const DataEmailMessage message = item->message();
+            from->remove(message);
+            to->add(message);
+            if (toBlacklist)
+                item->setBlacklistChecked(QString(), true);
+            else
+                item->setFriendChecked(QString(), true);
+        }))
+        return;
+    listsChanged({blacklist, friends});
+}
 
 void VLRowCommands::valueChanged(int row, int col) {
     if (row < 0 || row >= m_table->numVirtualRows())
@@ -210,10 +255,11 @@ void VLRowCommands::valueChanged(int row, int col) {
     }
 }
 
-void VLRowCommands::previewMessage() {
-    const VLScannerItem *item = m_table->scannerItem(m_table->currentRow());
-    if (!item)
+void VLRowCommands::previewMessage(const Aim &aim) {
+    const QList<VLScannerItem *> current = find({aim.current});
+    if (current.isEmpty())
         return;
+    const VLScannerItem *item = current.first();
     // Opened, not run: the viewer holds its own copy of the message, and no loop runs under
     // the table's double click while the row may go.
     auto *viewer = new VLMessageViewer(m_owner, "viewer");
@@ -240,19 +286,19 @@ void VLRowCommands::learningChanged(DataEmailStatus::Bayes bayes, bool on) {
     }
 }
 
-void VLRowCommands::addToFriends() {
-    moveSenders(m_table, StoreListEmailMatch::blacklist(), StoreListEmailMatch::friends(),
-                &VLScannerItem::setFriendChecked);
+void VLRowCommands::viewCompleteHeader(const Aim &) {}
+
+void VLRowCommands::addToFriends(const Aim &aim) {
+    moveSenders(aim, false);
 }
 
-void VLRowCommands::addToBlacklist() {
-    moveSenders(m_table, StoreListEmailMatch::friends(), StoreListEmailMatch::blacklist(),
-                &VLScannerItem::setBlacklistChecked);
+void VLRowCommands::addToBlacklist(const Aim &aim) {
+    moveSenders(aim, true);
 }
 
-void VLRowCommands::addDomainToFriends() {
+void VLRowCommands::addDomainToFriends(const Aim &aim) {
     StoreListEmailMatch *friends = StoreListEmailMatch::friends();
-    if (forSelected(m_table, [=](VLScannerItem *item) {
+    if (forAimed(aim, [=](VLScannerItem *item) {
             friends->addDomain(item->message());
             item->setDeleteChecked(QString(), false);
             item->setBounceChecked(QString(), false);
@@ -262,29 +308,34 @@ void VLRowCommands::addDomainToFriends() {
         listsChanged({friends});
 }
 
-void VLRowCommands::addDomainToBlacklist() {
+void VLRowCommands::addDomainToBlacklist(const Aim &aim) {
     StoreListEmailMatch *blacklist = StoreListEmailMatch::blacklist();
-    if (forSelected(m_table, [=](VLScannerItem *item) { blacklist->addDomain(item->message()); }))
+    if (forAimed(aim, [=](VLScannerItem *item) { blacklist->addDomain(item->message()); }))
         listsChanged({blacklist});
 }
 
-void VLRowCommands::markForDeletion() {
-    forSelected(m_table, &VLScannerItem::markForDeletion);
+void VLRowCommands::markForDeletion(const Aim &aim) {
+    forAimed(aim, &VLScannerItem::markForDeletion);
 }
 
-void VLRowCommands::markForBouncing() {
-    forSelected(m_table, &VLScannerItem::markForBouncing);
+void VLRowCommands::markForBouncing(const Aim &aim) {
+    forAimed(aim, &VLScannerItem::markForBouncing);
 }
 
-void VLRowCommands::markAllForDeletion() {
+void VLRowCommands::markAllForDeletion(const Aim &) {
     forAll(m_table, &VLScannerItem::markForDeletion);
 }
 
-void VLRowCommands::markAllForBouncing() {
+void VLRowCommands::markAllForBouncing(const Aim &) {
     forAll(m_table, &VLScannerItem::markForBouncing);
 }
 
-void VLRowCommands::selectAll() {
+void VLRowCommands::clearList(const Aim &) {
+    if (m_clearList)
+        m_clearList();
+}
+
+void VLRowCommands::selectAll(const Aim &) {
     const int count = m_table->numVirtualRows();
     if (qEnvironmentVariableIsSet("VL_DUMPALL")) {
         const QString folder = Store::dataDir();

@@ -37,6 +37,8 @@ VLScannerItem::VLScannerItem(VLMailTable *table, const QString &account, const D
       m_bounce(new VLCheckTableItem), m_blacklist(new VLCheckTableItem), m_friends(new VLCheckTableItem),
       m_report(new VLCheckTableItem), m_spamCop(new VLCheckTableItem),
       m_learning(new VLLearningItem(table, QString(), m_status)) {
+    static quint64 made = 0;
+    m_serial = ++made;
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     m_messageMap.insert(m_key, this);
 }
@@ -70,6 +72,20 @@ void VLScannerItem::setListedFrom(const AccountIdentity &identity) {
 
 VLScannerItem *VLScannerItem::findMessage(const QString &unique) {
     return m_messageMap.value(unique, nullptr);
+}
+
+VLScannerItem *VLScannerItem::findShowing(const DataEmailMessage &message) {
+    VLScannerItem *item = findMessage(message.unique());
+    return item && item->shows(message) ? item : nullptr;
+}
+
+bool VLScannerItem::shows(const DataEmailMessage &message) const {
+    const auto differ = [](auto mine, auto theirs, auto unknown) {
+        return mine != unknown && theirs != unknown && mine != theirs;
+    };
+    return m_message.identifier() == message.identifier() &&
+           !differ(m_message.listedSize, message.listedSize, qint64(-1)) &&
+           !differ(m_message.uidValidity, message.uidValidity, quint32(0));
 }
 
 VLScannerItem::Cells VLScannerItem::cells() const {
@@ -180,16 +196,17 @@ void VLScannerItem::updateTableRow() {
         fillShowOnlyCells();
     }
 
-    // The boxes the verdict asks for are checked; a box the user checked stays so (the row
-    // is filled again after a late lookup answer and after an options change).
+    // The boxes the verdict asks for are checked, unless the user set or cleared them: the
+    // row is filled again after a late lookup answer and after an options change, and what
+    // the user chose stays.
     if (m_status.delete_ == 1)
-        m_delete->setChecked(true);
+        m_delete->offer(true);
     if (m_status.bounce == 1)
-        m_bounce->setChecked(true);
+        m_bounce->offer(true);
     if (m_status.isFriend || m_status.markFriend)
-        m_friends->setChecked(true);
+        m_friends->offer(true);
     if (m_status.isBlacklist || m_status.markBlacklist)
-        m_blacklist->setChecked(true);
+        m_blacklist->offer(true);
 
     if (m_status.learnSpam)
         m_learning->setChecked1(true);

@@ -44,13 +44,21 @@ public:
 
     // The row of a message by its DataEmailMessage::unique(), or null.
     static VLScannerItem *findMessage(const QString &unique);
+    // The row that shows this very message, or null: a row found by the message's unique()
+    // may show another message that its server named the same (a mailbox recreated, an id
+    // used again).
+    static VLScannerItem *findShowing(const DataEmailMessage &message);
+    // Whether the row shows this message: the same identifier and, where both are known, the
+    // same size on the server and the same UIDVALIDITY it was listed under.
+    [[nodiscard]] bool shows(const DataEmailMessage &message) const;
 
     // Puts the row's model and cells into the table at row (growing it to row + 1 rows) and
     // hides the row when its status says so and hidden rows are not shown. The cells that
     // only show are made, filled, for the table's shown columns and dropped for its hidden
     // ones.
     void insertTableRow(int row, bool showHidden);
-    // Fills the cells from the message and the status.
+    // Fills the cells from the message and the status; the status ticks only the boxes the
+    // user has not chosen.
     void updateTableRow();
     // Takes the cells (not the item itself) out of the table without deleting them.
     void removeTableRow();
@@ -59,6 +67,9 @@ public:
     [[nodiscard]] const QString &account() const { return m_account; }
     // The message's unique() when the row was made: findMessage finds the row by it.
     [[nodiscard]] const QString &key() const { return m_key; }
+    // Which row this is, never given to another: a row made later for the same key (its
+    // message listed again, or another message under the same id) has another.
+    [[nodiscard]] quint64 serial() const { return m_serial; }
     // The mailbox the message was listed from; a delete goes only there.
     [[nodiscard]] const AccountIdentity &listedFrom() const;
     void setListedFrom(const AccountIdentity &identity);
@@ -92,6 +103,8 @@ public:
     [[nodiscard]] bool hasReport() const { return m_report != nullptr; }
     [[nodiscard]] bool hasSpamCop() const { return m_spamCop != nullptr; }
 
+    // The setters below and the marking and learning commands are the user's choices: a box
+    // they set or cleared keeps that state whatever later verdicts say (updateTableRow).
     // Setters the lister applies to every row with the sender of a changed row; these four
     // ignore the address.
     void setDeleteChecked(const QString &address, bool on);
@@ -161,6 +174,7 @@ private:
     PackedMessage m_message;
     DataEmailStatus m_status;
     QString m_key; // the message's unique() when the item was made
+    quint64 m_serial;
     bool m_gone = false;
     bool m_messageRead = false;
     bool m_legitimate = false;

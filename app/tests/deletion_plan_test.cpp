@@ -163,9 +163,7 @@ protected:
     }
     static bool runQueue() {
         MailBox::self()->go();
-        const bool idle = vltest::waitUntil([] { return !MailBox::self()->busy(); }, 30000);
-        QTest::qWait(20);
-        return idle;
+        return vltest::waitUntilSettled([] { return !MailBox::self()->busy(); }, 30000);
     }
     // The queued requests as "account uid uid ...", in queue order.
     static QStringList queue() {

@@ -111,6 +111,55 @@ TEST_F(MailLister, EndOfListRemovesOnlyThatAccountsGoneRowsAndCountsNewOnes) {
     EXPECT_EQ(progressText(), u"Home: Mailbox is empty"_s);
 }
 
+// A row is the message it shows. A listing that names a listed uid with another message (the
+// id used again, the mailbox recreated) replaces the row, and the marks set for the message
+// that left go with it; the same message listed again keeps its row and marks.
+TEST_F(MailLister, AUidThatNamesAnotherMessageGetsARowOfItsOwn) {
+    using Change = std::function<void(DataEmailMessage &)>;
+    const Change none = [](DataEmailMessage &) {};
+    const struct {
+        const char *name;
+        Change first;
+        Change second;
+        bool replaced;
+    } cases[] = {
+        {"the same message again", none, none, false},
+        {"a size where the first listing gave none", none, [](DataEmailMessage &m) { m.listedSize = 300; },
+         false},
+        {"a UIDVALIDITY where the first listing gave none", none,
+         [](DataEmailMessage &m) { m.uidValidity = 8; }, false},
+        {"another Message-ID", none, [](DataEmailMessage &m) { m.messageID = u"other@example.org"_s; }, true},
+        {"another size on the server", [](DataEmailMessage &m) { m.listedSize = 300; },
+         [](DataEmailMessage &m) { m.listedSize = 301; }, true},
+        {"another UIDVALIDITY", [](DataEmailMessage &m) { m.uidValidity = 7; },
+         [](DataEmailMessage &m) { m.uidValidity = 8; }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        table()->setNumVirtualRows(0);
+        const auto check = [&](const Change &change) {
+            DataEmailMessage m = mail(u"Work"_s, u"1"_s);
+            change(m);
+            lister->slotMessageData(work, m, false);
+            lister->slotMessageData(work, DataEmailList{m}, false);
+            return m;
+        };
+        check(c.first);
+        row(u"Work"_s, u"1"_s)->setDeleteChecked(QString(), true);
+        const DataEmailMessage second = check(c.second);
+        ASSERT_EQ(uids(), QStringList{u"Work 1"_s});
+        const VLScannerItem *now = row(u"Work"_s, u"1"_s);
+        EXPECT_EQ(now->isDeleteChecked(), !c.replaced);
+        EXPECT_EQ(recorder->starting(u"newMail"_s).last(),
+                  c.replaced ? u"newMail any=1 timed=0"_s : u"newMail any=0 timed=0"_s);
+        if (c.replaced) {
+            EXPECT_EQ(now->packed().messageID, second.messageID);
+            EXPECT_EQ(now->packed().listedSize, second.listedSize);
+            EXPECT_EQ(now->packed().uidValidity, second.uidValidity);
+        }
+    }
+}
+
 TEST_F(MailLister, SeenMessagesAreKeyedByIdentityAndHiddenWhenAsked) {
     StoreOptions::options()->display.readDisplay = false;
     DataEmailMessage noId = mail(u"Home"_s, u"2"_s);
@@ -293,6 +342,43 @@ TEST_F(MailLister, AutoDeletionWaitsForTheRowsBeingJudgedAnew) {
     EXPECT_FALSE(lister->rescanning());
     ASSERT_EQ(MailBox::self()->queue().size(), 1);
     EXPECT_EQ(MailBox::self()->queue().first().ids.size(), ids.size());
+}
+
+// From the moment a rule changes the verdicts are out of date, though the pass that judges
+// the rows anew starts a while later: a queue that runs dry meanwhile deletes nothing on the
+// old rules, and processing meanwhile judges the rows first.
+TEST_F(MailLister, ARuleChangeHoldsDeletionBeforeTheRowsAreJudgedAnew) {
+    vltest::ScriptedPeer busyServer;
+    const DataAccount other = stallingAccount(busyServer, u"Other"_s);
+    storeAccounts({home, other});
+    StoreTools::tools()->blacklist.action = 2;
+    StoreListEmailMatch *blacklist = StoreListEmailMatch::blacklist();
+    blacklist->add(mail(u"Home"_s, u"x"_s));
+    // Home's list ends while another account's check is under way: its deletion waits.
+    MailBox::self()->download(other, false);
+    MailBox::self()->go();
+    deliver(home, {u"1"_s, u"2"_s});
+    ASSERT_TRUE(row(u"Home"_s, u"1"_s)->status().autoDelete);
+    ASSERT_EQ(MailBox::self()->queue().size(), 1);
+
+    // The user takes the sender off the blacklist, and the stalled check ends at once.
+    blacklist->remove(mail(u"Home"_s, u"x"_s));
+    Q_EMIT blacklist->changed();
+    EXPECT_TRUE(lister->rescanning());
+    MailBox::self()->stop();
+    const auto deleting = [this] { return !recorder->starting(u"connecting Home delete"_s).isEmpty(); };
+    EXPECT_FALSE(vltest::waitUntil(deleting, 200)) << "deleted on the rules as they were";
+    ASSERT_TRUE(vltest::waitUntil([this] { return !lister->rescanning(); }));
+    EXPECT_FALSE(row(u"Home"_s, u"1"_s)->status().autoDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(deleting());
+
+    // Back on the blacklist and processed at once: the rows are judged before anything is
+    // carried out.
+    blacklist->add(mail(u"Home"_s, u"x"_s));
+    Q_EMIT blacklist->changed();
+    lister->processMail();
+    EXPECT_EQ(row(u"Home"_s, u"1"_s)->status().klass, DataEmailStatus::KlassBlacklist);
 }
 
 TEST_F(MailLister, AutoDeletionWaitsUntilTheQueueIsIdle) {
@@ -667,9 +753,12 @@ TEST_F(MailLister, ARescanYieldsBetweenRowsAndIsWholeBeforeProcessing) {
     lister->slotDoRescan();
     ASSERT_TRUE(lister->rescanning());
     lister->processMail();
-    EXPECT_FALSE(lister->rescanning());
     for (int r = 0; r < table()->numVirtualRows(); ++r)
         EXPECT_NE(table()->scannerItem(r)->status().klass, 3) << r;
+    // Processing itself put the sender back on the friends list (the Friends box of the row
+    // that came during the first pass is ticked): the rows are to be judged again.
+    EXPECT_TRUE(StoreListEmailMatch::friends()->match(u"a@example.org"_s));
+    EXPECT_TRUE(lister->rescanning());
 }
 
 TEST_F(MailLister, TheHiddenCountFollowsTheRowsThatAreStillHidden) {

@@ -8,6 +8,7 @@
 #include "app/maillist/VLDoubleEditor.h"
 #include "app/maillist/VLEmailMenu.h"
 #include "app/maillist/VLLearningItem.h"
+#include "app/messages/VLMessageViewer.h"
 #include "app/records/vl_seen_email_list.h"
 #include "data/store_list_matches.h"
 #include "data/store_tools.h"
@@ -194,12 +195,60 @@ TEST_F(MailRows, TheBounceWarningSurvivesItsRowLeavingWhileTheBoxIsUp) {
 TEST_F(MailRows, UncheckingDeleteWithThreeRowsSelectedUnchecksAllThree) {
     for (const QString &uid : {u"1"_s, u"2"_s, u"3"_s, u"4"_s})
         add(home, uid);
-    lister->slotMarkAllForDeletion();
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
     ASSERT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"xxxx"_s);
     select(0, 2);
     click(1, VLMailTable::Delete);
     EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"...x"_s);
     EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 3);
+}
+
+// What the user set or cleared on a row is the user's: every refill of the row (an options
+// change, a late community answer) and every rescan leaves it, and processing acts on it; a
+// verdict still ticks the boxes the user left alone.
+TEST_F(MailRows, TheUsersBoxesStayThroughEveryRefillAndProcessingActsOnThem) {
+    StoreTools::tools()->blacklist.markDelete = true;
+    StoreTools::tools()->blacklist.markBounce = false;
+    StoreTools::tools()->blacklist.action = 1;
+    StoreTools::tools()->tm = DataToolsTM();
+    StoreTools::tools()->tm.markForDeletion = true;
+    StoreListEmailMatch::blacklist()->add(
+        mail(u"Home"_s, u"x"_s, u"bad@example.org"_s, u"bad@example.org"_s));
+    add(home, u"1"_s, u"bad@example.org"_s);
+    add(home, u"2"_s, u"good@example.org"_s);
+    add(home, u"3"_s, u"bad@example.org"_s);
+    ASSERT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"x.x"_s);
+    // The user clears the verdict's box on row 1 and sets one on row 2.
+    click(0, VLMailTable::Delete);
+    click(1, VLMailTable::Delete);
+    ASSERT_EQ(boxes(&VLScannerItem::isDeleteChecked), u".xx"_s);
+
+    const struct {
+        const char *name;
+        std::function<void()> refill;
+    } refills[] = {
+        {"options OK", [] { Q_EMIT StoreOptions::options()->changed(); }},
+        {"a late community answer",
+         [] { Q_EMIT VLTM::self().sigTMDone(VLScannerItem::findMessage(u"Home_1"_s)->key(), true); }},
+        {"a rescan",
+         [this] {
+             lister->slotDoRescan();
+             ASSERT_TRUE(vltest::waitUntil([this] { return !lister->rescanning(); }));
+         }},
+    };
+    for (const auto &r : refills) {
+        SCOPED_TRACE(r.name);
+        r.refill();
+        EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u".xx"_s);
+    }
+
+    // Processing deletes what the boxes say: not the message whose box the user cleared.
+    lister->processMail();
+    QStringList deleted;
+    for (const MailBoxRequest &request : MailBox::self()->queue())
+        if (request.action == MailBoxRequest::Delete)
+            deleted += request.ids;
+    EXPECT_EQ(deleted, (QStringList{u"2"_s, u"3"_s}));
 }
 
 TEST_F(MailRows, LearningTickSpreadsToTheSelection) {
@@ -239,10 +288,10 @@ TEST_F(MailRows, ListCommandsChangeTheListsOfTheSelectedRowsAndSaveThemLater) {
     StoreListEmailMatch *blacklist = StoreListEmailMatch::blacklist();
     QSignalSpy rescans(friends, &Store::changed);
     select(0, 0);
-    lister->slotAddToBlacklist();
+    lister->commands()->run(&VLRowCommands::addToBlacklist);
     EXPECT_TRUE(blacklist->match(u"ann@example.org"_s));
     EXPECT_EQ(boxes(&VLScannerItem::isBlacklistChecked), u"x."_s);
-    lister->slotAddToFriends();
+    lister->commands()->run(&VLRowCommands::addToFriends);
     EXPECT_FALSE(blacklist->match(u"ann@example.org"_s));
     EXPECT_TRUE(friends->match(u"ann@example.org"_s));
     EXPECT_EQ(boxes(&VLScannerItem::isFriendChecked), u"x."_s);
@@ -250,11 +299,11 @@ TEST_F(MailRows, ListCommandsChangeTheListsOfTheSelectedRowsAndSaveThemLater) {
     EXPECT_EQ(rescans.count(), 2);
 
     select(1, 1);
-    lister->slotMarForDeletion();
-    lister->slotMarkForBouncing();
+    lister->commands()->run(&VLRowCommands::markForDeletion);
+    lister->commands()->run(&VLRowCommands::markForBouncing);
     EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u".x"_s);
     EXPECT_EQ(boxes(&VLScannerItem::isBounceChecked), u".x"_s);
-    lister->slotAddDomainToFriends();
+    lister->commands()->run(&VLRowCommands::addDomainToFriends);
     EXPECT_TRUE(friends->match(u"someone@other.org"_s));
     EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u".."_s);
     EXPECT_EQ(boxes(&VLScannerItem::isBounceChecked), u".."_s);
@@ -313,7 +362,7 @@ TEST_F(MailRows, SelectAllDumpsStatusesInsideTheDataFolder) {
     add(home, u".hidden"_s);
     add(home, u"a/b"_s);
     qputenv("VL_DUMPALL", "");
-    lister->slotSelectAllEmails();
+    lister->commands()->run(&VLRowCommands::selectAll);
     qunsetenv("VL_DUMPALL");
     EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 3);
     for (const QString &base : {u"___x"_s, u"_hidden"_s, u"a_b"_s}) {
@@ -325,7 +374,7 @@ TEST_F(MailRows, SelectAllDumpsStatusesInsideTheDataFolder) {
     // Without the variable, only the selection.
     QFile::remove(folder().file(u"a_b.status"_s));
     table()->clearSelection();
-    lister->slotSelectAllEmails();
+    lister->commands()->run(&VLRowCommands::selectAll);
     EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 3);
     EXPECT_FALSE(folder().exists(u"a_b.status"_s));
 }
@@ -455,7 +504,7 @@ TEST_F(MailRows, CtrlJumpKeysSelectTheRowTheyGoTo) {
     // The fault as it was met: a row clicked, Ctrl+End, D. The row shown is marked, and only it.
     click(1, VLMailTable::Subject);
     QTest::keyClick(table(), Qt::Key_End, Qt::ControlModifier);
-    lister->slotMarForDeletion();
+    lister->commands()->run(&VLRowCommands::markForDeletion);
     EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"....x"_s);
 }
 
@@ -468,7 +517,7 @@ TEST_F(MailRows, CommandsActOnTheShownRowsOrElseOnTheCurrentOne) {
     click(2, VLMailTable::Subject, Qt::ControlModifier);
     ASSERT_TRUE(table()->selectionModel()->selectedRows().isEmpty());
     ASSERT_EQ(table()->currentRow(), 2);
-    lister->slotMarForDeletion();
+    lister->commands()->run(&VLRowCommands::markForDeletion);
     EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"..x."_s);
 
     // A selected row hidden since (a rescan hid it), and one a range was drawn across while
@@ -479,120 +528,150 @@ TEST_F(MailRows, CommandsActOnTheShownRowsOrElseOnTheCurrentOne) {
     hidden->status().hide = true;
     table()->applyHiding();
     ASSERT_TRUE(table()->isRowHidden(1));
-    lister->slotMarkForBouncing();
+    lister->commands()->run(&VLRowCommands::markForBouncing);
     EXPECT_EQ(boxes(&VLScannerItem::isBounceChecked), u"x.x."_s);
     click(0, VLMailTable::Subject);
     click(3, VLMailTable::Subject, Qt::ShiftModifier);
-    lister->slotMarForDeletion();
+    lister->commands()->run(&VLRowCommands::markForDeletion);
     EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"x.xx"_s);
 }
 
 // ---------------------------------------------------------------- the message menu
 
-// A receiver that counts the calls of each row command.
-class Counter : public QWidget {
-    Q_OBJECT
-public:
-    std::map<QString, int> calls;
-
-public Q_SLOTS:
-    void slotAddToBlacklist() { ++calls[u"slotAddToBlacklist"_s]; }
-    void slotAddToFriends() { ++calls[u"slotAddToFriends"_s]; }
-    void slotAddDomainToBlacklist() { ++calls[u"slotAddDomainToBlacklist"_s]; }
-    void slotAddDomainToFriends() { ++calls[u"slotAddDomainToFriends"_s]; }
-    void slotMarForDeletion() { ++calls[u"slotMarForDeletion"_s]; }
-    void slotMarkForBouncing() { ++calls[u"slotMarkForBouncing"_s]; }
-    void slotPreviewMessage() { ++calls[u"slotPreviewMessage"_s]; }
-    void slotViewCompleteHeader() { ++calls[u"slotViewCompleteHeader"_s]; }
-    void slotMarkAllForDeletion() { ++calls[u"slotMarkAllForDeletion"_s]; }
-    void slotMarkAllForBouncing() { ++calls[u"slotMarkAllForBouncing"_s]; }
-    void slotSelectAllEmails() { ++calls[u"slotSelectAllEmails"_s]; }
-    void slotClearMessageList() { ++calls[u"slotClearMessageList"_s]; }
-};
-
+// The entries of the message menu, as the user sees them, and what each does to the two rows
+// of MenuRows when chosen with the first row aimed at.
 struct Entry {
     const char *text;
     QKeySequence key;
     const char *name;
-    const char *slot;
 };
 const Entry kEntries[] = {
-    {"Add to black list", QKeySequence(Qt::Key_Minus), "addToBlacklist", "slotAddToBlacklist"},
-    {"Add to friends list", QKeySequence(Qt::Key_Plus), "addToFriends", "slotAddToFriends"},
-    {"Add domain to black list", QKeySequence(), "addDomainToBlacklist", "slotAddDomainToBlacklist"},
-    {"Add domain to friends list", QKeySequence(), "addDomainToFriends", "slotAddDomainToFriends"},
-    {"Mark for deletion", QKeySequence(Qt::Key_D), "marForDeletion", "slotMarForDeletion"},
-    {"Mark for bouncing", QKeySequence(Qt::Key_B), "markForBouncing", "slotMarkForBouncing"},
-    {"Preview message", QKeySequence(), "previewMessage", "slotPreviewMessage"},
-    {"View complete header", QKeySequence(), "viewCompleteHeader", "slotViewCompleteHeader"},
-    {"Mark all for deletion", QKeySequence(), "markAllForDeletion", "slotMarkAllForDeletion"},
-    {"Mark all for bouncing", QKeySequence(), "markAllForBouncing", "slotMarkAllForBouncing"},
-    {"Select all emails", QKeySequence(Qt::CTRL | Qt::Key_A), "selectAllEmails", "slotSelectAllEmails"},
-    {"Clear message list", QKeySequence(Qt::Key_C), "clearMessageList", "slotClearMessageList"},
+    {"Add to black list", QKeySequence(Qt::Key_Minus), "addToBlacklist"},
+    {"Add to friends list", QKeySequence(Qt::Key_Plus), "addToFriends"},
+    {"Add domain to black list", QKeySequence(), "addDomainToBlacklist"},
+    {"Add domain to friends list", QKeySequence(), "addDomainToFriends"},
+    {"Mark for deletion", QKeySequence(Qt::Key_D), "marForDeletion"},
+    {"Mark for bouncing", QKeySequence(Qt::Key_B), "markForBouncing"},
+    {"Preview message", QKeySequence(), "previewMessage"},
+    {"View complete header", QKeySequence(), "viewCompleteHeader"},
+    {"Mark all for deletion", QKeySequence(), "markAllForDeletion"},
+    {"Mark all for bouncing", QKeySequence(), "markAllForBouncing"},
+    {"Select all emails", QKeySequence(Qt::CTRL | Qt::Key_A), "selectAllEmails"},
+    {"Clear message list", QKeySequence(Qt::Key_C), "clearMessageList"},
 };
 
-// Right-clicks the viewport and reports the menu that popped up (closed again), or null.
-VLEmailMenu *rightClick(QWidget *viewport, const QPoint &at) {
-    VLEmailMenu *shown = nullptr;
-    bool looked = false;
-    QObject look; // ends the look should the wait give up
-    QTimer::singleShot(200, &look, [&shown, &looked] {
-        if (auto *menu = qobject_cast<VLEmailMenu *>(QApplication::activePopupWidget())) {
-            shown = menu;
-            menu->close();
-        }
-        looked = true;
-    });
-    // A right click sends the press, the release and then the context-menu event.
+// Right-clicks the viewport and reports the menu that popped up, or null. Closed again unless
+// keepOpen.
+VLEmailMenu *rightClick(QWidget *viewport, const QPoint &at, bool keepOpen = false) {
+    // A right click sends the press, the release and then the context-menu event; the menu
+    // pops up without a loop of its own.
     QTest::mouseClick(viewport, Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &event);
-    EXPECT_TRUE(vltest::waitUntil([&looked] { return looked; }));
-    return shown;
+    auto *menu = qobject_cast<VLEmailMenu *>(QApplication::activePopupWidget());
+    if (menu && !keepOpen)
+        menu->close();
+    return menu;
 }
 
-void expectEntries(VLEmailMenu *menu, Counter &counter) {
-    ASSERT_EQ(menu->entries().size(), qsizetype(std::size(kEntries)));
-    EXPECT_EQ(menu->actions(), menu->entries());
-    for (size_t i = 0; i < std::size(kEntries); ++i) {
-        const Entry &e = kEntries[i];
-        QAction *action = menu->entries().at(qsizetype(i));
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(action->text(), QLatin1String(e.text));
-        EXPECT_EQ(action->shortcut(), e.key);
-        EXPECT_EQ(action->shortcutContext(), Qt::WidgetShortcut);
-        EXPECT_EQ(action->objectName(), QLatin1String(e.name));
-        counter.calls.clear();
-        action->trigger();
-        EXPECT_EQ(counter.calls, (std::map<QString, int>{{QLatin1String(e.slot), 1}}));
+class MenuRows : public MailRows {
+protected:
+    void SetUp() override {
+        MailRows::SetUp();
+        // The rows are made again for every case: a message seen in one stays shown.
+        StoreOptions::options()->display.readDisplay = true;
+        StoreListEmailMatch::friends()->entries.clear();
+        StoreListEmailMatch::blacklist()->entries.clear();
+        add(home, u"1"_s, u"Ann <ann@one.example>"_s, u"ann@one.example"_s);
+        add(home, u"2"_s, u"Bob <bob@two.example>"_s, u"bob@two.example"_s);
     }
-}
+    // What the rows, the lists and the open windows show: the Delete and Bounce boxes, the
+    // selected rows, the rows' senders and domains on each list, and the question or viewer open.
+    QString state() const {
+        QString out = boxes(&VLScannerItem::isDeleteChecked) + u' ' + boxes(&VLScannerItem::isBounceChecked) +
+                      u" sel"_s + QString::number(table()->selectionModel()->selectedRows().size());
+        for (const auto &[name, list] : {std::pair{u" black:"_s, StoreListEmailMatch::blacklist()},
+                                         std::pair{u" friends:"_s, StoreListEmailMatch::friends()}}) {
+            out += name;
+            for (const QString &address :
+                 {u"ann@one.example"_s, u"x@one.example"_s, u"bob@two.example"_s, u"x@two.example"_s})
+                out += list->match(address) ? u'x' : u'.';
+        }
+        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            out += u" question"_s;
+        if (lister->findChild<VLMessageViewer *>())
+            out += u" viewer"_s;
+        return out;
+    }
+};
 
-TEST_F(MailRows, TableMenuAndMenuBarMenuAreTwoMenusCallingTheSameSlots) {
-    Counter counter;
-    counter.resize(600, 300);
-    auto *own = new VLMailTable(&counter, u"mailtable"_s);
-    own->resize(600, 300);
-    auto *item = new VLScannerItem(own, u"Home"_s, mail(u"Home"_s, u"m1"_s, u"a@b"_s, u"a@b"_s));
-    item->insertTableRow(0, false);
-    item->updateTableRow();
-    counter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&counter));
-    const QPoint onRow = own->visualRect(own->model()->index(0, 1)).center();
+// What each entry does, chosen with the first row aimed at (selected, and current).
+const std::map<QString, QString> kEffects = {
+    {u"addToBlacklist"_s, u"x. .. sel1 black:x... friends:...."_s},
+    {u"addToFriends"_s, u".. .. sel1 black:.... friends:x..."_s},
+    {u"addDomainToBlacklist"_s, u".. .. sel1 black:xx.. friends:...."_s},
+    {u"addDomainToFriends"_s, u".. .. sel1 black:.... friends:xx.."_s},
+    {u"marForDeletion"_s, u"x. .. sel1 black:.... friends:...."_s},
+    {u"markForBouncing"_s, u".. x. sel1 black:.... friends:...."_s},
+    {u"previewMessage"_s, u".. .. sel1 black:.... friends:.... viewer"_s},
+    {u"viewCompleteHeader"_s, u".. .. sel1 black:.... friends:...."_s},
+    {u"markAllForDeletion"_s, u"xx .. sel1 black:.... friends:...."_s},
+    {u"markAllForBouncing"_s, u".. xx sel1 black:.... friends:...."_s},
+    {u"selectAllEmails"_s, u".. .. sel2 black:.... friends:...."_s},
+    {u"clearMessageList"_s, u".. .. sel1 black:.... friends:.... question"_s},
+};
 
-    VLEmailMenu *shown = rightClick(own->viewport(), onRow);
+// The table's menu and the menu bar's are two menus with the same twelve entries, and an
+// entry of either does the same: its own command, on the rows the menu was opened for.
+TEST_F(MenuRows, TableMenuAndMenuBarMenuAreTwoMenusOfTheSameCommands) {
+    const QPoint onRow = centre(0, VLMailTable::Subject);
+    VLEmailMenu *shown = rightClick(table()->viewport(), onRow);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->parent(), own);
+    EXPECT_EQ(shown->parent(), table());
     // The same menu again on the next right click.
-    EXPECT_EQ(rightClick(own->viewport(), onRow), shown);
-    EXPECT_EQ(own->findChildren<VLEmailMenu *>().size(), 1);
+    EXPECT_EQ(rightClick(table()->viewport(), onRow), shown);
+    EXPECT_EQ(table()->findChildren<VLEmailMenu *>().size(), 1);
     // Nothing below the last row.
-    EXPECT_EQ(rightClick(own->viewport(), QPoint(onRow.x(), 280)), nullptr);
+    EXPECT_EQ(rightClick(table()->viewport(), QPoint(onRow.x(), table()->viewport()->height() - 2)), nullptr);
 
-    VLEmailMenu bar(nullptr, &counter);
-    EXPECT_NE(&bar, shown);
-    expectEntries(shown, counter);
-    expectEntries(&bar, counter);
+    auto *bar = new VLEmailMenu(lister.get(), lister->commands());
+    EXPECT_NE(bar, shown);
+    for (VLEmailMenu *menu : {shown, bar}) {
+        SCOPED_TRACE(menu == shown ? "table" : "menu bar");
+        ASSERT_EQ(menu->entries().size(), qsizetype(std::size(kEntries)));
+        EXPECT_EQ(menu->actions(), menu->entries());
+        for (size_t i = 0; i < std::size(kEntries); ++i) {
+            const Entry &e = kEntries[i];
+            const QAction *action = menu->entries().at(qsizetype(i));
+            SCOPED_TRACE(e.name);
+            EXPECT_EQ(action->text(), QLatin1String(e.text));
+            EXPECT_EQ(action->shortcut(), e.key);
+            EXPECT_EQ(action->shortcutContext(), Qt::WidgetShortcut);
+            EXPECT_EQ(action->objectName(), QLatin1String(e.name));
+        }
+    }
+
+    // Each entry of each menu on the rows as they were, the first row chosen as it opens.
+    for (const bool inBar : {false, true}) {
+        for (size_t i = 0; i < std::size(kEntries); ++i) {
+            SCOPED_TRACE(std::string(inBar ? "menu bar " : "table ") + kEntries[i].name);
+            TearDown();
+            SetUp();
+            VLEmailMenu *menu = nullptr;
+            if (inBar) {
+                menu = new VLEmailMenu(lister.get(), lister->commands());
+                click(0, VLMailTable::Subject);
+                menu->popup(QPoint(0, 0));
+                menu->close();
+            } else {
+                menu = rightClick(table()->viewport(), centre(0, VLMailTable::Subject));
+                ASSERT_NE(menu, nullptr);
+            }
+            ASSERT_EQ(state(), u".. .. sel1 black:.... friends:...."_s);
+            menu->entries().at(qsizetype(i))->trigger();
+            EXPECT_EQ(state(), kEffects.at(QLatin1String(kEntries[i].name)));
+        }
+    }
 }
 
 TEST_F(MailRows, TableMenuCommandsReachTheLister) {
@@ -605,12 +684,52 @@ TEST_F(MailRows, TableMenuCommandsReachTheLister) {
     EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"xx"_s);
 }
 
+// The menu is open over a row when the row leaves the table (its deletion reported, the end
+// of a list without it): the menu's commands then do nothing, rather than act on the row that
+// took its place.
+TEST_F(MenuRows, AMenuWhoseRowsHaveLeftDoesNothing) {
+    const struct {
+        const char *name;
+        std::function<void(VLMailLister &)> remove;
+    } removals[] = {
+        {"deletion reports",
+         [this](VLMailLister &l) {
+             l.slotDeleted(home, u"1"_s);
+             l.slotDoDeletions();
+         }},
+        {"the end of a list",
+         [this](VLMailLister &l) {
+             l.slotMessageData(
+                 home,
+                 DataEmailList{mail(u"Home"_s, u"2"_s, u"Bob <bob@two.example>"_s, u"bob@two.example"_s)},
+                 false);
+         }},
+    };
+    for (const auto &r : removals) {
+        for (const char *entry : {"addToBlacklist", "marForDeletion", "previewMessage"}) {
+            SCOPED_TRACE(std::string(r.name) + " " + entry);
+            TearDown();
+            SetUp();
+            VLEmailMenu *menu = rightClick(table()->viewport(), centre(0, VLMailTable::Subject), true);
+            ASSERT_NE(menu, nullptr);
+            r.remove(*lister);
+            ASSERT_EQ(rows(), QStringList{u"Home subject 2"_s});
+            ASSERT_EQ(table()->currentRow(), 0) << "the row that took the place";
+            menu->findChild<QAction *>(QLatin1String(entry))->trigger();
+            menu->close();
+            EXPECT_EQ(boxes(&VLScannerItem::isDeleteChecked), u"."_s);
+            EXPECT_TRUE(StoreListEmailMatch::blacklist()->entries.isEmpty());
+            EXPECT_EQ(lister->findChild<VLMessageViewer *>(), nullptr);
+        }
+    }
+}
+
 TEST_F(MailRows, InAWindowWithBothMenusEachKeyHasOneLiveBinding) {
     QMainWindow window;
     VLMailLister *inWindow = lister.release();
     window.setCentralWidget(inWindow);
     lister.reset(); // the window owns it now
-    auto *menuBarMenu = new VLEmailMenu(&window, inWindow);
+    auto *menuBarMenu = new VLEmailMenu(&window, inWindow->commands());
     menuBarMenu->setTitle(u"&Email"_s);
     window.menuBar()->addMenu(menuBarMenu);
     // The window-wide bindings, as the main window makes them.
@@ -646,5 +765,3 @@ TEST_F(MailRows, InAWindowWithBothMenusEachKeyHasOneLiveBinding) {
 }
 
 } // namespace
-
-#include "mail_rows_test.moc"

@@ -8,6 +8,7 @@
 #include "app/mailbox/MailBox.h"
 #include "app/maillist/VLMailLister.h"
 #include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLRowCommands.h"
 #include "app/maillist/VLScannerItem.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"
@@ -157,14 +158,15 @@ protected:
         return a ? *a : DataAccount();
     }
 
-    // Starts the queue and waits until it has run dry and the lister has taken in all it
-    // said (and what they scheduled has run).
+    // Starts the queue and waits until it has run dry, the lister has taken in all it said,
+    // and what they left for the event loop then has run.
     bool runQueue(int timeoutMs = 30000) {
         MailBox::self()->go();
-        const bool idle = vltest::waitUntil(
-            [this] { return !MailBox::self()->busy() && lister->pendingArrivals() == 0; }, timeoutMs);
-        QTest::qWait(20);
-        return idle;
+        return vltest::waitUntilSettled(
+            [this] {
+                return !MailBox::self()->busy() && !lister->processing() && lister->pendingArrivals() == 0;
+            },
+            timeoutMs);
     }
 
     [[nodiscard]] VLMailTable *table() const { return lister->mailTable(); }

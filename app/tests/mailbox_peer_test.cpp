@@ -1,8 +1,8 @@
 // The mailbox queue on the failures a real server will not produce on demand, played by a
 // scripted peer: a link dropped after the deletions but before QUIT, a garbage greeting, a
 // stop while a message is still arriving; a refusal that repeats the password; a refused
-// login answered with another user's name, who holds the same uids; and refused web-mail
-// logins, which never prompt.
+// login answered with another user's name, who holds the same uids; an IMAP mailbox
+// recreated under its listed rows; and refused web-mail logins, which never prompt.
 
 #include "mailbox_fixture.h"
 
@@ -336,6 +336,58 @@ TEST_F(MailBoxPeer, ADeleteWhoseLoginNowNamesAnotherUserDeletesNothing) {
         EXPECT_EQ(stored(u"Work"_s).password(), u"second-pw"_s);
         MailBox::self()->stop();
     }
+}
+
+// ---------------------------------------------------------------- a mailbox recreated
+
+// An IMAP mailbox listed, then recreated with other messages that reuse its uids. The row
+// marked for deletion is never a licence to delete what now carries its uid: the delete
+// flags nothing and says so, and the next check shows the new message in a row of its own,
+// unmarked, so that processing deletes nothing.
+TEST_F(MailBoxPeer, ARecreatedImapMailboxLosesNoMessageItsRowsNeverShowed) {
+    ScriptedPeer peer;
+    peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/imap_mailbox_recreated.txt"));
+    ASSERT_TRUE(peer.start());
+    const DataAccount account =
+        imapAccount(u"Work"_s, peer.host(), peer.serverPort(), u"user"_s, u"secret"_s, false);
+    storeAccounts({account});
+
+    MailBox::self()->download(account, false);
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(rows(), QStringList{u"Work old"_s});
+    VLScannerItem *old = rowOf(u"Work"_s, u"old"_s);
+    EXPECT_EQ(old->packed().uidValidity, 7u);
+    old->setDeleteChecked(QString(), true);
+
+    // The mailbox was recreated meanwhile: the delete session finds uid 1 under another
+    // UIDVALIDITY and leaves it alone.
+    lister->processMail();
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(recorder->deleted.isEmpty()) << recorder->deleted.join(u' ').toStdString();
+    const QStringList said = recorder->starting(u"progress Work: IMAP"_s);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.last(),
+              u"progress Work: IMAP mailbox changed since message 1 was listed; it was not deleted (1,0)"_s);
+    EXPECT_EQ(rows(), QStringList{u"Work old"_s});
+    EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
+
+    // The next check lists the new message under the same uid: it replaces the row, marks
+    // and all.
+    MailBox::self()->download(account, false);
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(rows(), QStringList{u"Work new"_s});
+    if (VLScannerItem *now = rowOf(u"Work"_s, u"new"_s)) {
+        EXPECT_FALSE(now->isDeleteChecked());
+        EXPECT_EQ(now->packed().uidValidity, 8u);
+        EXPECT_EQ(VLScannerItem::findMessage(u"Work_1"_s), now);
+    }
+    lister->processMail();
+    ASSERT_TRUE(runQueue());
+
+    EXPECT_EQ(peer.connections(), 3);
+    EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+    for (const QByteArray &line : peer.received())
+        EXPECT_FALSE(line.contains("STORE")) << line.toStdString();
 }
 
 // ---------------------------------------------------------------- web mail

@@ -254,25 +254,21 @@ TEST_F(MainWindowTest, EachRowKeyReachesTheListerExactlyOnce) {
         const char *name;
         int key;
         Qt::KeyboardModifiers modifiers;
-        void (VLMailLister::*slot)();
         std::function<bool()> done;
     } cases[] = {
-        {"D", Qt::Key_D, Qt::NoModifier, &VLMailLister::slotMarForDeletion,
-         [&] { return first->isDeleteChecked(); }},
-        {"B", Qt::Key_B, Qt::NoModifier, &VLMailLister::slotMarkForBouncing,
-         [&] { return first->isBounceChecked(); }},
-        {"+", Qt::Key_Plus, Qt::NoModifier, &VLMailLister::slotAddToFriends,
+        {"D", Qt::Key_D, Qt::NoModifier, [&] { return first->isDeleteChecked(); }},
+        {"B", Qt::Key_B, Qt::NoModifier, [&] { return first->isBounceChecked(); }},
+        {"+", Qt::Key_Plus, Qt::NoModifier,
          [] { return listed(StoreListEmailMatch::friends(), u"one@example.org"_s); }},
-        {"-", Qt::Key_Minus, Qt::NoModifier, &VLMailLister::slotAddToBlacklist,
+        {"-", Qt::Key_Minus, Qt::NoModifier,
          [] {
              return listed(StoreListEmailMatch::blacklist(), u"one@example.org"_s) &&
                     !listed(StoreListEmailMatch::friends(), u"one@example.org"_s);
          }},
-        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, &VLMailLister::slotSelectAllEmails,
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier,
          [&] { return table->selectionModel()->selectedRows().size() == 2; }},
         // The list is cleared after one question, not two.
-        {"C", Qt::Key_C, Qt::NoModifier, &VLMailLister::slotClearMessageList,
-         [&] { return questions == 1 && table->numVirtualRows() == 0; }},
+        {"C", Qt::Key_C, Qt::NoModifier, [&] { return questions == 1 && table->numVirtualRows() == 0; }},
     };
     KeyWatch watch(&window);
     for (const auto &c : cases) {
@@ -291,19 +287,11 @@ TEST_F(MainWindowTest, EachRowKeyReachesTheListerExactlyOnce) {
         EXPECT_EQ(watch.fired, QStringList{QString::fromLatin1(c.name)});
         EXPECT_TRUE(vltest::waitUntil(c.done));
     }
-    // ...and each is wired to its own slot of the lister: a connection that is not there
-    // cannot be taken away.
-    ASSERT_EQ(window.accelerators().size(), 6);
+    // ...and these six are all the window binds: one per key the message menu shows.
     QStringList keys;
     for (const QShortcut *s : window.accelerators())
         keys << s->key().toString(QKeySequence::PortableText);
     EXPECT_EQ(keys, (QStringList{u"-"_s, u"+"_s, u"D"_s, u"B"_s, u"Ctrl+A"_s, u"C"_s}));
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const int i = int(keys.indexOf(QString::fromLatin1(c.name)));
-        ASSERT_GE(i, 0);
-        EXPECT_TRUE(QObject::disconnect(window.accelerators()[i], &QShortcut::activated, lister, c.slot));
-    }
 }
 
 TEST_F(MainWindowTest, PanelLayoutIsKeptAndAHiddenPanelKeepsItsStoredSizes) {

@@ -248,7 +248,7 @@ TEST_F(Processing, ProcessingEndsOnlyOnceTheDeletedRowsHaveLeftTheList) {
     fill(u"bob"_s, imap);
     check();
     ASSERT_EQ(table()->numVirtualRows(), 300);
-    lister->slotMarkAllForDeletion();
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
 
     // What the main window meets when the run ends: it hears of it after the list.
     QObject watch;

@@ -29,11 +29,11 @@ void VLAccountsPopup::rebuild() {
 
 void VLAccountsPopup::slotCheckAccount(int id) {
     if (id == DefaultAccountsId) {
-        emit sigCheckAccount(QStringLiteral("$$$DEF$$$"));
+        emit sigCheckAccount(QString(kDefaultAccountsSelector));
         return;
     }
     if (id == AllAccountsId) {
-        emit sigCheckAccount(QStringLiteral("$$$ALL$$$"));
+        emit sigCheckAccount(QString(kAllAccountsSelector));
         return;
     }
     const QList<DataAccount> &accounts = StoreAccountList::accounts()->accountList;

@@ -18,8 +18,8 @@ public:
     void rebuild();
 
 public Q_SLOTS:
-    // DefaultAccountsId gives "$$$DEF$$$", AllAccountsId "$$$ALL$$$", an account's position
-    // its name; an id that names no entry emits nothing.
+    // DefaultAccountsId gives kDefaultAccountsSelector, AllAccountsId kAllAccountsSelector, an account's
+    // position its name; an id that names no entry emits nothing.
     void slotCheckAccount(int id);
 
 Q_SIGNALS:

@@ -236,7 +236,7 @@ void VLMainWindow::setupActions() {
     file->setObjectName(QStringLiteral("fileMenu"));
     QMenu *view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("viewMenu"));
-    m_emailMenu = new VLEmailMenu(this, m_lister);
+    m_emailMenu = new VLEmailMenu(this, m_lister->commands());
     m_emailMenu->setTitle(QStringLiteral("&Email"));
     m_emailMenu->setObjectName(QStringLiteral("emailMenu"));
     bar->addMenu(m_emailMenu);
@@ -281,22 +281,16 @@ void VLMainWindow::setupActions() {
 
 void VLMainWindow::setupAccelerators() {
     // The only window-wide bindings of these keys: the "&Email" menu only shows them, since
-    // two live bindings of one key would cancel each other out.
-    const struct {
-        QKeySequence key;
-        void (VLMailLister::*slot)();
-    } keys[] = {
-        {QKeySequence(Qt::Key_Minus), &VLMailLister::slotAddToBlacklist},
-        {QKeySequence(Qt::Key_Plus), &VLMailLister::slotAddToFriends},
-        {QKeySequence(Qt::Key_D), &VLMailLister::slotMarForDeletion},
-        {QKeySequence(Qt::Key_B), &VLMailLister::slotMarkForBouncing},
-        {QKeySequence(Qt::CTRL | Qt::Key_A), &VLMailLister::slotSelectAllEmails},
-        {QKeySequence(Qt::Key_C), &VLMailLister::slotClearMessageList},
-    };
-    for (const auto &k : keys) {
-        auto *shortcut = new QShortcut(k.key, this);
+    // two live bindings of one key would cancel each other out. A key acts on the rows chosen
+    // when it is pressed.
+    VLRowCommands *commands = m_lister->commands();
+    for (const VLRowCommands::Entry &entry : VLRowCommands::entries()) {
+        if (entry.key == 0)
+            continue;
+        auto *shortcut = new QShortcut(QKeySequence(entry.key), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, m_lister, k.slot);
+        connect(shortcut, &QShortcut::activated, m_lister,
+                [commands, command = entry.command] { commands->run(command); });
         m_accelerators.append(shortcut);
     }
 }
@@ -607,11 +601,11 @@ void VLMainWindow::slotCheckMailTimed() {
 
 void VLMainWindow::slotCheckAccount(const QString &selector) {
     std::fprintf(stderr, "VLMainWindow::slotCheckAccount: [%s]\n", qPrintable(selector));
-    if (selector == QLatin1String("$$$DEF$$$")) {
+    if (selector == kDefaultAccountsSelector) {
         checkMail(false, false);
         return;
     }
-    if (selector == QLatin1String("$$$ALL$$$")) {
+    if (selector == kAllAccountsSelector) {
         checkMail(false, true);
         return;
     }

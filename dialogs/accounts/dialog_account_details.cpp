@@ -3,6 +3,8 @@
 #include "dialogs/accounts/account_dialogs_p.h"
 #include "dialogs/accounts/panel_account_name.h"
 
+#include "data/data_account_list.h"
+
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -37,7 +39,7 @@ QString DialogAccountDetails::clash(const QString &typed) const {
     if (!m_check)
         return QString();
     // The account menu's selectors for the default set and for every account.
-    if (name == QLatin1String("$$$DEF$$$") || name == QLatin1String("$$$ALL$$$"))
+    if (name == kDefaultAccountsSelector || name == kAllAccountsSelector)
         return QStringLiteral("\"%1\" cannot be used as an account name. Please choose another name.")
             .arg(name);
     if (m_taken.contains(name))

@@ -68,7 +68,7 @@ play(const uint8_t *data, size_t size,
         if (toDelete.isEmpty())
             c->closeSocket(true);
         else
-            c->deleteMessage(toDelete.takeFirst());
+            c->deleteMessage(toDelete.takeFirst(), 0);
     };
     QObject::connect(c, &MailSocket::sigError, &loop, end);
     QObject::connect(c, &MailSocket::sigAuthError, &loop, end);

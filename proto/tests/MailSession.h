@@ -80,6 +80,10 @@ public:
             events.append(QStringLiteral("deleted ") + uid);
             deleteNext();
         });
+        connect(client, &MailSocket::sigNotDeleted, this, [this](const QString &uid, const QString &reason) {
+            events.append(QStringLiteral("notDeleted %1: %2").arg(uid, reason));
+            deleteNext();
+        });
     }
 
     // Logs in and waits for the first ending (or the bound); true when one arrived.
@@ -107,6 +111,8 @@ public:
     int lastTotal = 0;
     std::function<void(int)> onDownloaded;
     QElapsedTimer sinceEnd;
+    // The UIDVALIDITY the ids to delete were listed under, as the queue passes it on.
+    quint32 listedUnder = 0;
 
 private:
     void end(const QString &what) {
@@ -121,7 +127,7 @@ private:
             m_client->closeSocket(true);
             return;
         }
-        m_client->deleteMessage(m_toDelete.takeFirst());
+        m_client->deleteMessage(m_toDelete.takeFirst(), listedUnder);
     }
 
     MailSocket *m_client;

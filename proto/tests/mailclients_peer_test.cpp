@@ -35,6 +35,9 @@ struct Session {
     QStringList subjects{};             // of the fetched messages, when checked
     QList<qint64> sizes{};              // listed with the unique ids (-1: none), when checked
     QHash<QString, QByteArray> whole{}; // the texts fetched whole, by uid, when checked
+    // The UIDVALIDITY the messages were listed under: every message handed on carries it, and
+    // a delete names it for its ids.
+    quint32 listedUnder = 0;
 };
 
 struct PeerCase {
@@ -190,13 +193,25 @@ std::vector<PeerCase> plainCases() {
          Protocol::IMAP4,
          "imap_no_after_data",
          {{M::Download, {}, {u"loggedIn"_s, u"list 2"_s, err("00000004 NO [SERVERBUG] Internal error")}}}},
-        {"IMAP4 UIDVALIDITY changed before a delete",
+        {"IMAP4 UIDVALIDITY changed before a delete: each id is left alone and the session goes on",
          Protocol::IMAP4,
          "imap_uidvalidity_changed",
-         {{M::Download, {}, {u"loggedIn"_s, u"list 2"_s, u"data"_s, u"closed"_s}},
+         {{M::Download,
+           {},
+           {u"loggedIn"_s, u"list 2"_s, u"data"_s, u"closed"_s},
+           {QStringLiteral("three")},
+           {},
+           {},
+           7},
           {M::Delete,
-           {QStringLiteral("3")},
-           {u"loggedIn"_s, u"list 2"_s, err("IMAP mailbox changed since it was listed")}}},
+           {QStringLiteral("3"), QStringLiteral("4")},
+           {u"loggedIn"_s, u"list 2"_s,
+            u"notDeleted 3: IMAP mailbox changed since message 3 was listed; it was not deleted"_s,
+            u"notDeleted 4: IMAP mailbox changed since message 4 was listed; it was not deleted"_s, kClosed},
+           {},
+           {},
+           {},
+           7}},
          false,
          QStringLiteral("user"),
          QStringLiteral("secret"),
@@ -559,6 +574,7 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
     for (const Session &run : c.runs) {
         auto client = makeClient(c, peer);
         MailSession s(client.get(), run.mode, run.ids);
+        s.listedUnder = run.listedUnder;
         const double residentBefore = residentMiB();
         vltest::LoopWatch watch;
         ASSERT_TRUE(s.run(20000)) << s.events.join(u'|').toStdString();
@@ -577,6 +593,7 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
             ASSERT_TRUE(startPeer(again, c));
             auto second = makeClient(c, again);
             MailSession retry(second.get(), run.mode, run.ids);
+            retry.listedUnder = run.listedUnder;
             vltest::LoopWatch watchAgain;
             ASSERT_TRUE(retry.run(20000));
             EXPECT_LT(watchAgain.longestHold(), vltest::LoopWatch::kLimitMs)
@@ -606,6 +623,10 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
         }
         if (!run.whole.isEmpty()) {
             EXPECT_EQ(s.whole, run.whole);
+        }
+        if (run.listedUnder != 0) {
+            for (const DataEmailMessage &m : s.messages)
+                EXPECT_EQ(m.uidValidity, run.listedUnder) << m.uid.toStdString();
         }
         client.reset();
     }
@@ -680,7 +701,7 @@ TEST(POP3IMAP4PeerLimits, RequestsDuringACommandAreRefused) {
     const Row rows[] = {
         {"list", [](MailSocket *m) { m->getMessageList(true); },
          QStringLiteral("Request for message UID list during command")},
-        {"delete", [](MailSocket *m) { m->deleteMessage(QStringLiteral("x")); },
+        {"delete", [](MailSocket *m) { m->deleteMessage(QStringLiteral("x"), 0); },
          QStringLiteral("Request to delete message during command")},
         {"close", [](MailSocket *m) { m->closeSocket(true); },
          QStringLiteral("Request to close connection during command")},
