@@ -278,7 +278,7 @@ TEST_F(Processing, TheCopiesAreMadeBetweenTurnsOfTheEventLoopAndAStopThenKeepsEv
     fill(u"alice"_s, files);
     check();
     ASSERT_EQ(table()->numVirtualRows(), 40);
-    lister->slotMarkAllForDeletion();
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
     const qsizetype before = recorder->events.size();
     const QDir bin(VLFileCache::self()->folder());
     const auto copiesBegun = [&bin] {
