@@ -222,6 +222,7 @@ service stats {
 }
 
 void DovecotServer::start() {
+    removeStaleLocks();
     m_server = std::make_unique<ServerProcess>(m_dir.filePath(QStringLiteral("log/stdout.log")));
     m_server->start(
         QStringLiteral("dovecot"),
@@ -229,6 +230,20 @@ void DovecotServer::start() {
         ownLoopbackAddress(), imapsPort());
     if (!waitForPort(ownLoopbackAddress(), pop3Port(), 15000))
         throw std::runtime_error("DovecotServer: POP3 port not ready");
+}
+
+void DovecotServer::removeStaleLocks() {
+    // A session killed while it held a mailbox's lock file (cutSessions(), stop()) leaves the
+    // file behind, often still empty, and the server waits for such a file to age, well over
+    // a minute, before it serves that mailbox again. No process of the server runs here, so
+    // every lock file below the mail folder is stale.
+    QDirIterator it(m_dir.filePath(QStringLiteral("mail")), {QStringLiteral("*.lock")},
+                    QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString lock = it.next();
+        if (!QFile::remove(lock))
+            throw std::runtime_error("DovecotServer: cannot remove the stale lock " + lock.toStdString());
+    }
 }
 
 void DovecotServer::stop() {

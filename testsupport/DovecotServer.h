@@ -44,6 +44,8 @@ public:
 
     // Kills the processes serving logged-in sessions: their clients see the link drop.
     void cutSessions();
+    // Stops the server and starts it anew, without the lock files its killed sessions left,
+    // so that every mailbox is served at once.
     void restart();
     void stop();
 
@@ -51,6 +53,7 @@ private:
     DovecotServer();
     void writeConfig();
     void start();
+    void removeStaleLocks();
 
     QTemporaryDir m_dir;
     quint16 m_base = 0;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMap>
 #include <QMenuBar>
@@ -18,6 +19,9 @@
 #include <QTimer>
 
 #include <algorithm>
+
+// Xlib after Qt: its macros clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace vltest {
 
@@ -119,6 +123,23 @@ bool waitExposed(QWidget *window, int timeoutMs) {
     return QTest::qWaitForWindowExposed(window, timeoutMs);
 }
 
+namespace {
+
+// Gives the window the keyboard on its X server; false where there is no X server. Asking
+// with activateWindow() would send a window manager a request it may defer or refuse (it
+// judges the request by where it comes from and by the time of the user's last input); the
+// input focus set directly is no request, and the manager follows it.
+bool focusOnX11(QWidget *window) {
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return false;
+    XSetInputFocus(x11->display(), static_cast<Window>(window->winId()), RevertToParent, CurrentTime);
+    XFlush(x11->display());
+    return true;
+}
+
+} // namespace
+
 bool activate(QWidget *window, int timeoutMs) {
     if (!window->isVisible())
         window->show();
@@ -127,8 +148,10 @@ bool activate(QWidget *window, int timeoutMs) {
         return false;
     do {
         window->raise();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
+        if (!focusOnX11(window)) {
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+        }
         if (QTest::qWaitForWindowActive(window, int(std::min<qint64>(1000, deadline.remainingTime()))))
             return true;
     } while (!deadline.hasExpired());

@@ -54,10 +54,10 @@ template <typename T = QWidget> T *child(const QObject *parent, const QString &n
 // it is there to fail a window that never shows, not to time a slow one.
 bool waitExposed(QWidget *window, int timeoutMs = 30000);
 
-// Brings the window to the front, makes it active and waits (bounded) for that. The bound is
-// as wide as waitExposed's, and the request is made again while the window stays inactive: a
-// window manager on a loaded machine may map the window late and pass over a request made
-// before.
+// Brings the window to the front, gives it the keyboard and waits (bounded) until it is the
+// active window. On an X display the input focus is set directly, whether a window manager
+// runs or not; a window manager is asked for nothing. The bound is as wide as waitExposed's,
+// and the focus is given again while the window stays inactive.
 bool activate(QWidget *window, int timeoutMs = 30000);
 
 // A widget as tests name it: its object name, else its caption without "&", else its class.

@@ -134,8 +134,9 @@ TEST_F(HelpLink, AKeyWhileStartingIsDroppedAndANewViewerGetsTheSamePort) {
 }
 
 TEST_F(HelpLink, WithEveryPortTakenTheViewerStartsWithoutComms) {
-    if (VLHelp::self()->port())
-        GTEST_SKIP() << "the launcher of this process already listens";
+    // The launcher keeps the port it first listened on for the life of the process, so this
+    // case needs a process whose launcher has never listened.
+    ASSERT_EQ(VLHelp::self()->port(), 0) << "the launcher of this process already listens";
     std::vector<std::unique_ptr<QTcpServer>> held;
     for (int port = 12000; port <= 12255; ++port) {
         auto server = std::make_unique<QTcpServer>();

@@ -88,8 +88,10 @@ public:
 
     // Logs in and waits for the first ending (or the bound); true when one arrived.
     // (An event loop rather than QTest::qWaitFor, which naps 10 ms between turns and would
-    // make every round trip that slow.)
-    bool run(int timeoutMs = 60000) {
+    // make every round trip that slow.) The bound is wider than the client's own longest
+    // wait, a command's minute: a peer that falls silent ends in the client's time-out, which
+    // the test then sees, never in a race between the two.
+    bool run(int timeoutMs = 90000) {
         QEventLoop loop;
         QTimer bound;
         bound.setSingleShot(true);

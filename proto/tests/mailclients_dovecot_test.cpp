@@ -260,6 +260,26 @@ TEST_P(POP3IMAP4Dovecot, ACutSessionFailsAtOnceAndLosesNothing) {
     EXPECT_EQ(server.messageFiles(a.user), 300);
 }
 
+// A session killed while it holds its mailbox's lock file leaves the file behind, empty, and
+// the server would wait for it to age, over a minute, before serving that mailbox again. The
+// restarted server serves the mailbox at once and whole.
+TEST(DovecotRestart, AMailboxWhoseLockAKilledSessionLeftIsServedAtOnce) {
+    SOSSLSocket::setTimeoutScale(1);
+    auto &server = DovecotServer::instance();
+    const Account a = freshUser();
+    vltest::fillMaildir(server.maildir(a.user), {message("one", "1\r\n"), message("two", "2\r\n")});
+    QFile lock(server.maildir(a.user) + QStringLiteral("/dovecot-uidlist.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    server.restart();
+    auto client = makeClient(Protocol::POP3, false, a);
+    MailSession s(client.get(), MailSession::Download);
+    ASSERT_TRUE(s.run(30000)) << s.events.join(u'|').toStdString();
+    EXPECT_EQ(s.endings, QStringList{QStringLiteral("closed")}) << s.events.join(u'|').toStdString();
+    EXPECT_EQ(s.messages.size(), 2);
+}
+
 TEST_P(POP3IMAP4Dovecot, ChosenMessagesComeWholeByteForByteAndShortOnesAreWholeWhenListed) {
     const LinkCase &c = GetParam();
     auto &server = DovecotServer::instance();

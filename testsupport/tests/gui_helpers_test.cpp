@@ -1,5 +1,6 @@
 // The window helpers on the private X display: what every GUI test of the project leans on.
 #include "GuiHelpers.h"
+#include "WindowManager.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,23 @@ void waitForMissingWindow() {
 TEST(GuiHelpers, WhenModalGivesUpWithAFailure) {
     EXPECT_NONFATAL_FAILURE(waitForMissingWindow(), "no modal window \"elsewhere\"");
     EXPECT_EQ(vltest::waitForWindow(QStringLiteral("nothing"), 100), nullptr);
+}
+
+// A window shown as soon as the window manager's fixture returns is shown and becomes the
+// active window. A manager that has announced itself may still be starting, and a window mapped
+// then can wait unmapped until the manager happens to hear from the X server again; the rounds
+// start the manager anew each time, as the tests that need one do.
+TEST(GuiHelpers, AWindowShownAsTheWindowManagerStartsIsMappedAndActive) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        vltest::WindowManager windowManager;
+        ASSERT_TRUE(windowManager.running()) << "openbox did not start";
+        Sample d;
+        d.show();
+        ASSERT_TRUE(vltest::waitExposed(&d, 15000));
+        ASSERT_TRUE(vltest::activate(&d, 15000));
+        EXPECT_EQ(QApplication::activeWindow(), &d);
+    }
 }
 
 } // namespace
