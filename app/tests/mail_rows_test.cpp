@@ -244,10 +244,16 @@ TEST_F(MailRows, TheUsersBoxesStayThroughEveryRefillAndProcessingActsOnThem) {
 
     // Processing deletes what the boxes say: not the message whose box the user cleared.
     lister->processMail();
+    // The run queues its deletes together, once their copies are made.
     QStringList deleted;
-    for (const MailBoxRequest &request : MailBox::self()->queue())
-        if (request.action == MailBoxRequest::Delete)
-            deleted += request.ids;
+    const auto queued = [&deleted] {
+        deleted.clear();
+        for (const MailBoxRequest &request : MailBox::self()->queue())
+            if (request.action == MailBoxRequest::Delete)
+                deleted += request.ids;
+        return !deleted.isEmpty();
+    };
+    EXPECT_TRUE(vltest::waitUntil(queued));
     EXPECT_EQ(deleted, (QStringList{u"2"_s, u"3"_s}));
 }
 
