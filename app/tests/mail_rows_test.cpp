@@ -243,17 +243,20 @@ TEST_F(MailRows, TheUsersBoxesStayThroughEveryRefillAndProcessingActsOnThem) {
     }
 
     // Processing deletes what the boxes say: not the message whose box the user cleared.
-    lister->processMail();
-    // The run queues its deletes together, once their copies are made.
+    // The run queues its deletes together, once their copies are made, and the queue starts on
+    // them at once: what they ask is read as the first one starts.
     QStringList deleted;
-    const auto queued = [&deleted] {
-        deleted.clear();
-        for (const MailBoxRequest &request : MailBox::self()->queue())
-            if (request.action == MailBoxRequest::Delete)
-                deleted += request.ids;
-        return !deleted.isEmpty();
-    };
-    EXPECT_TRUE(vltest::waitUntil(queued));
+    QObject watcher;
+    QObject::connect(MailBox::self(), &MailBox::sigConnecting, &watcher,
+                     [&deleted](const DataAccount &, bool del) {
+                         if (!del || !deleted.isEmpty())
+                             return;
+                         for (const MailBoxRequest &request : MailBox::self()->queue())
+                             if (request.action == MailBoxRequest::Delete)
+                                 deleted += request.ids;
+                     });
+    lister->processMail();
+    EXPECT_TRUE(vltest::waitUntil([&deleted] { return !deleted.isEmpty(); }));
     EXPECT_EQ(deleted, (QStringList{u"2"_s, u"3"_s}));
 }
 
