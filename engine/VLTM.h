@@ -40,7 +40,8 @@ public:
     [[nodiscard]] static QString host();
 
     // Starts a check (report false) or an upload (report true) on an idle lookup, or queues
-    // it while six run. False when nothing was started or queued: no service is configured.
+    // it while six run. False when nothing was started or queued: no service is configured,
+    // or the request failed as it started (a host the client refuses).
     bool enqueueRequest(const DataEmailMessage &msg, bool report);
     // Called by a lookup whose request has ended.
     void requestComplete(VLTMLookup *lookup);
