@@ -2,12 +2,17 @@
 
 #include "VLDNSRBLLookup.h"
 
+#include <cstdio>
+
 VLDNSRBL &VLDNSRBL::self() {
     static VLDNSRBL *instance = new VLDNSRBL;
     return *instance;
 }
 
-VLDNSRBL::VLDNSRBL() : m_pool(&VLDNSRBLLookup::startLookup, [this](bool on) { emit sigBusy(on); }) {
+VLDNSRBL::VLDNSRBL()
+    : m_pool(
+          &VLDNSRBLLookup::startLookup, [this](bool on) { emit sigBusy(on); },
+          [](const VLDNSRBLRequest &request) { return request.messageId; }) {
     for (int i = 0; i < Workers; ++i)
         m_pool.addWorker(new VLDNSRBLLookup(this, m_rblList));
 }
@@ -20,8 +25,15 @@ void VLDNSRBL::setRBLList(const QStringList &list) {
 }
 
 void VLDNSRBL::startLookup(const DataEmailMessage &message) {
-    if (!m_rblList.isEmpty())
-        m_pool.submit(message);
+    if (m_rblList.isEmpty())
+        return;
+    VLDNSRBLRequest request{message.unique(), RelayAddress::fromReceivedText(message.recvfrom)};
+    if (request.relay.kind == RelayAddress::Kind::None) {
+        std::fprintf(stderr, "VLDNSRBL::startLookup: no relay address or name in \"%s\"\n",
+                     message.recvfrom.toUtf8().constData());
+        return;
+    }
+    m_pool.submit(request);
 }
 
 bool VLDNSRBL::busy() const {

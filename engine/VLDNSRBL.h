@@ -9,11 +9,21 @@
 #include <QString>
 #include <QStringList>
 
+#include "RelayAddress.h"
 #include "VLWorkerPool.h"
 
 #include "data/data_email.h"
 
 class VLDNSRBLLookup;
+
+// A lookup asked for a message: only what the lookup needs of it, taken when asked, so
+// that a waiting lookup holds no copy of the message.
+struct VLDNSRBLRequest {
+    // The message's unique id, by which its row is found.
+    QString messageId;
+    // The relay that handed the message over.
+    RelayAddress relay;
+};
 
 class VLDNSRBL : public QObject {
     Q_OBJECT
@@ -29,13 +39,16 @@ public:
     void setRBLList(const QStringList &list);
     [[nodiscard]] const QStringList &rblList() const { return m_rblList; }
 
-    // Starts a lookup for the message, or queues it while six run. Nothing happens without
-    // blacklists.
+    // Starts a lookup for the message, or queues it while six run; a message asked for
+    // again while it waits keeps one place in the queue. Nothing happens without blacklists
+    // or without a relay to ask about.
     void startLookup(const DataEmailMessage &message);
     // True while any lookup runs or any message waits.
     [[nodiscard]] bool busy() const;
     // Drops the queued messages; running lookups go on and still report.
     void cancelAll();
+    // Lookups waiting for a free worker (for tests).
+    [[nodiscard]] int queued() const { return m_pool.queued(); }
 
     // Called by a lookup that has ended; answer (with listName) is set when a blacklist listed
     // the message's relay.
@@ -58,7 +71,7 @@ signals:
 private:
     VLDNSRBL();
 
-    VLWorkerPool<VLDNSRBLLookup, DataEmailMessage> m_pool;
+    VLWorkerPool<VLDNSRBLLookup, VLDNSRBLRequest> m_pool;
     QStringList m_rblList;
     QHostAddress m_nameServer;
     int m_queryTimeoutMs = DefaultQueryTimeoutMs;

@@ -3,8 +3,6 @@
 #include "RelayAddress.h"
 #include "VLDNSRBL.h"
 
-#include "data/data_email.h"
-
 #include <QDnsLookup>
 
 #include <cstdio>
@@ -37,13 +35,12 @@ VLDNSRBLLookup::~VLDNSRBLLookup() {
     cancelLookup();
 }
 
-bool VLDNSRBLLookup::startLookup(const DataEmailMessage &message) {
+bool VLDNSRBLLookup::startLookup(const VLDNSRBLRequest &request) {
     cancelLookup();
-    m_messageId = message.unique();
-    m_recvFrom = message.recvfrom;
+    m_messageId = request.messageId;
     m_index = -2;
     m_quad.clear();
-    const RelayAddress relay = RelayAddress::fromReceivedText(m_recvFrom);
+    const RelayAddress &relay = request.relay;
     switch (relay.kind) {
     case RelayAddress::Kind::Address:
         m_quad = relay.quad;
@@ -54,8 +51,6 @@ bool VLDNSRBLLookup::startLookup(const DataEmailMessage &message) {
         dnsNameToIP(relay.host);
         return true;
     case RelayAddress::Kind::None:
-        std::fprintf(stderr, "VLDNSRBLLookup::startLookup: no relay address or name in \"%s\"\n",
-                     printable(m_recvFrom).constData());
         break;
     }
     cancelLookup();
@@ -92,7 +87,6 @@ void VLDNSRBLLookup::cancelLookup() {
     releaseQuery();
     m_stage = Idle;
     m_messageId.clear();
-    m_recvFrom.clear();
 }
 
 void VLDNSRBLLookup::startQuery(const QString &name, Stage stage) {

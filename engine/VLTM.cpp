@@ -11,7 +11,22 @@ VLTM &VLTM::self() {
     return *instance;
 }
 
-VLTM::VLTM() : m_pool(&VLTM::begin, [this](bool on) { emit sigBusy(on); }) {
+VLTMRequest::VLTMRequest(const DataEmailMessage &message, bool report)
+    : messageId(message.unique()), report(report) {
+    const QString sent = VLTMLookup::messageText(message);
+    if (report)
+        text = sent;
+    else
+        fingerprints = TMFingerprints::of(sent);
+}
+
+VLTM::VLTM()
+    : m_pool(
+          &VLTM::begin, [this](bool on) { emit sigBusy(on); },
+          // A message's check and its upload are two requests; each waits once.
+          [](const VLTMRequest &request) {
+              return request.report ? request.messageId + QLatin1String("\n/Upload") : request.messageId;
+          }) {
     for (int i = 0; i < Workers; ++i)
         m_pool.addWorker(new VLTMLookup(this, m_cookies));
 }
@@ -22,7 +37,7 @@ QString VLTM::host() {
 
 bool VLTM::begin(VLTMLookup *lookup, const VLTMRequest &request) {
     const DataToolsTM &tm = StoreTools::tools()->tm;
-    return lookup->startRequest(request.msg, tm.account, tm.password, request.report);
+    return lookup->startRequest(request, tm.account, tm.password);
 }
 
 bool VLTM::enqueueRequest(const DataEmailMessage &msg, bool report) {

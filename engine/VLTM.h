@@ -7,6 +7,7 @@
 // The service host is taken from VL_TM_HOST; without it no request is ever made, and the
 // first request says so on standard error.
 
+#include "TMEnvelope.h"
 #include "VLWorkerPool.h"
 
 #include "data/data_email.h"
@@ -17,14 +18,20 @@
 
 class VLTMLookup;
 
-// A request waiting for a free lookup.
+// A request for a message: only what it sends of the message, taken when asked, so that a
+// waiting request holds no copy of the message.
 class VLTMRequest {
 public:
     VLTMRequest() = default;
-    VLTMRequest(const DataEmailMessage &message, bool report) : msg(message), report(report) {}
+    VLTMRequest(const DataEmailMessage &message, bool report);
 
-    DataEmailMessage msg;
+    // The message's unique id, by which its row is found.
+    QString messageId;
     bool report = false; // upload (true) or check (false)
+    // A check: the fingerprints of the message's text.
+    TMFingerprints fingerprints;
+    // An upload: the message's text.
+    QString text;
 };
 
 class VLTM : public QObject {
@@ -40,7 +47,8 @@ public:
     [[nodiscard]] static QString host();
 
     // Starts a check (report false) or an upload (report true) on an idle lookup, or queues
-    // it while six run. False when nothing was started or queued: no service is configured,
+    // it while six run; a check or upload asked again while it waits keeps one place in the
+    // queue. False when nothing was started or queued: no service is configured,
     // or the request failed as it started (a host the client refuses).
     bool enqueueRequest(const DataEmailMessage &msg, bool report);
     // Called by a lookup whose request has ended.

@@ -11,6 +11,7 @@ class DataEmailMessage;
 class SOCookieJar;
 class SOHTTP;
 class VLTM;
+class VLTMRequest;
 
 class VLTMLookup : public QObject {
     Q_OBJECT
@@ -18,8 +19,8 @@ class VLTMLookup : public QObject {
 public:
     VLTMLookup(VLTM *owner, SOCookieJar &cookies);
 
-    // Posts the message to the service; false when no service host is configured.
-    bool startRequest(const DataEmailMessage &msg, const QString &user, const QString &password, bool report);
+    // Posts the request to the service; false when no service host is configured.
+    bool startRequest(const VLTMRequest &request, const QString &user, const QString &password);
     // Lets go of the running request (its client is deleted later).
     void cancelRequest();
 

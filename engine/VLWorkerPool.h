@@ -4,9 +4,12 @@
 // waiting one. The owner is told when a job has started and when nothing runs or waits any
 // more, once at the end of a run of jobs.
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <functional>
+#include <list>
 #include <utility>
 
 template <typename Worker, typename Job> class VLWorkerPool {
@@ -17,9 +20,13 @@ public:
     using Start = std::function<bool(Worker *, const Job &)>;
     // Told true when a job has started, false when no job runs or waits any more.
     using BusyChanged = std::function<void(bool)>;
+    // What a job is for: a job submitted while another for the same waits takes its place
+    // in the queue, so that asking again never makes the queue longer. Without it every job
+    // waits on its own.
+    using Key = std::function<QString(const Job &)>;
 
-    VLWorkerPool(Start start, BusyChanged busyChanged)
-        : m_start(std::move(start)), m_busyChanged(std::move(busyChanged)) {}
+    VLWorkerPool(Start start, BusyChanged busyChanged, Key key = Key())
+        : m_start(std::move(start)), m_busyChanged(std::move(busyChanged)), m_key(std::move(key)) {}
 
     // One more worker, idle; not owned.
     void addWorker(Worker *worker) { m_idle.append(worker); }
@@ -29,7 +36,7 @@ public:
     // waits for it.
     bool submit(const Job &job) {
         if (m_idle.isEmpty()) {
-            m_queue.append(job);
+            enqueue(job);
             return true;
         }
         Worker *worker = m_idle.takeFirst();
@@ -53,8 +60,8 @@ public:
             return false;
         }
         m_running.removeOne(worker);
-        while (!m_queue.isEmpty())
-            if (begin(worker, m_queue.takeFirst()))
+        while (!m_queue.empty())
+            if (begin(worker, takeFirst()))
                 return true;
         m_idle.append(worker);
         return false;
@@ -74,18 +81,33 @@ public:
 
     // Drops the waiting jobs; running ones go on. Tells false when that leaves nothing.
     void dropQueue() {
-        const bool hadQueue = !m_queue.isEmpty();
-        m_queue.clear();
-        if (hadQueue && m_running.isEmpty())
+        dropQueue([](const Job &) { return true; });
+    }
+    // Drops the waiting jobs that drop() holds true for. The number dropped.
+    template <typename Predicate> int dropQueue(Predicate drop) {
+        int dropped = 0;
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (drop(it->second)) {
+                m_waiting.remove(it->first);
+                it = m_queue.erase(it);
+                ++dropped;
+            } else {
+                ++it;
+            }
+        }
+        if (dropped > 0 && !busy())
             m_busyChanged(false);
+        return dropped;
     }
 
     // True while any job runs or waits.
-    [[nodiscard]] bool busy() const { return !m_running.isEmpty() || !m_queue.isEmpty(); }
+    [[nodiscard]] bool busy() const { return !m_running.isEmpty() || !m_queue.empty(); }
     // Jobs waiting for a worker.
     [[nodiscard]] int queued() const { return static_cast<int>(m_queue.size()); }
 
 private:
+    using Queue = std::list<std::pair<QString, Job>>;
+
     // True when the job runs on the worker after its start.
     bool begin(Worker *worker, const Job &job) {
         // A start may start another job before it returns (its owner's receivers may): each
@@ -102,11 +124,39 @@ private:
         return true;
     }
 
+    void enqueue(const Job &job) {
+        if (!m_key) {
+            m_queue.emplace_back(QString(), job);
+            return;
+        }
+        QString key = m_key(job);
+        const auto waiting = m_waiting.constFind(key);
+        if (waiting != m_waiting.constEnd()) {
+            // The newer job, in the older one's place: it has waited that long already.
+            waiting.value()->second = job;
+            return;
+        }
+        m_queue.emplace_back(key, job);
+        m_waiting.insert(std::move(key), std::prev(m_queue.end()));
+    }
+
+    Job takeFirst() {
+        auto [key, job] = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (m_key)
+            m_waiting.remove(key);
+        return job;
+    }
+
     Start m_start;
     BusyChanged m_busyChanged;
+    Key m_key;
     QList<Worker *> m_idle;
     QList<Worker *> m_running;
-    QList<Job> m_queue;
+    // Oldest first, each with its key (empty without a key function).
+    Queue m_queue;
+    // The waiting job of each key, when there is a key function.
+    QHash<QString, typename Queue::iterator> m_waiting;
     // The worker whose start call runs, and whether its job ended inside it.
     Worker *m_starting = nullptr;
     bool m_startEnded = false;

@@ -12,18 +12,23 @@
 #include "engine/VLDNSRBL.h"
 #include "engine/VLTM.h"
 
+#include "DnsPeer.h"
 #include "DnsServer.h"
 #include "LoopWatch.h"
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
 #include "StderrCapture.h"
+#include "held_community.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <malloc.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -382,6 +387,83 @@ TEST_F(MailLister, AutoDeletionWaitsForTheBlacklistAnswerFromRealDns) {
     EXPECT_EQ(row(u"Home"_s, u"1"_s)->status().status, u"Test List"_s);
     EXPECT_EQ(MailBox::self()->queue().first().ids, QStringList{u"1"_s});
     EXPECT_EQ(row(u"Home"_s, u"2"_s)->status().klass, 0);
+}
+
+// ---------------------------------------------------------------- lookup queues
+
+// Bytes this process has taken from the heap and not given back.
+qint64 heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+// A message whose relay is 1.2.3.4, with a body of the given size.
+DataEmailMessage relayedMail(const QString &account, const QString &uid, qsizetype bodyBytes) {
+    QByteArray raw = "Received: from relay.example (relay.example [1.2.3.4]) by mx.example.org\r\n"
+                     "From: a@example.org\r\nSubject: subject " +
+                     uid.toLatin1() + "\r\nMessage-ID: <" + uid.toLatin1() + "@example.org>\r\n\r\n";
+    raw += QByteArray(bodyBytes, 'x');
+    DataEmailMessage m;
+    m.loadEmail(SODataArray(raw));
+    m.account = account;
+    m.uid = uid;
+    m.complete = true;
+    return m;
+}
+
+// The blacklist and community lookups never answer while the rows are judged anew, twice:
+// each service keeps one waiting lookup per message, and what waits is not the message.
+TEST_F(MailLister, RescansKeepOneWaitingLookupPerMessageAndNotTheMessage) {
+    QString why;
+    if (!vltest::DnsServer::canRun(&why))
+        GTEST_SKIP() << why.toStdString();
+    vltest::DnsPeer dns(vltest::ownLoopbackAddress());
+    VLDNSRBL::self().setNameServer(vltest::ownLoopbackAddress());
+    VLDNSRBL::self().setRBLList({u"Test List"_s, u"bl.test"_s});
+    apptest::HeldCommunity community;
+    ASSERT_TRUE(community.start());
+    qputenv("VL_TM_HOST", community.host().toLatin1());
+    StoreTools::tools()->origin.checkDNS = true;
+    StoreTools::tools()->tm.enableTM = true;
+    // Whatever the outcome, nothing is left waiting on the two services when the test ends.
+    const auto letGo = qScopeGuard([&] {
+        VLDNSRBL::self().cancelAll();
+        VLTM::self().cancelAll();
+        dns.releaseAll();
+        community.close();
+        community.answerAll(false);
+        EXPECT_TRUE(vltest::waitUntil([] { return !VLDNSRBL::self().busy() && !VLTM::self().busy(); }));
+        qunsetenv("VL_TM_HOST");
+    });
+
+    constexpr int kRows = 60;
+    constexpr qsizetype kBody = 256 * 1024;
+    DataEmailList list;
+    for (int i = 0; i < kRows; ++i) {
+        const DataEmailMessage m = relayedMail(u"Home"_s, QString::number(i), kBody);
+        lister->slotMessageData(home, m, false);
+        list << m;
+    }
+    lister->slotMessageData(home, list, false);
+    list.clear();
+    ASSERT_GT(VLDNSRBL::self().queued(), 0);
+    ASSERT_GT(VLTM::self().queued(), 0);
+    // The running lookups have asked: their connections and buffers are in place.
+    ASSERT_TRUE(vltest::waitUntil(
+        [&] { return !dns.asked().isEmpty() && community.paths().size() == VLTM::Workers; }));
+
+    const qint64 before = heapInUse();
+    for (int pass = 1; pass <= 2; ++pass) {
+        lister->slotDoRescan();
+        ASSERT_TRUE(vltest::waitUntil([this] { return !lister->rescanning(); }));
+        EXPECT_LE(VLDNSRBL::self().queued(), kRows) << "pass " << pass;
+        EXPECT_LE(VLTM::self().queued(), kRows) << "pass " << pass;
+    }
+    const qint64 grown = heapInUse() - before;
+    std::fprintf(stderr, "waiting: %d blacklist, %d community lookups; heap grown by %lld bytes\n",
+                 VLDNSRBL::self().queued(), VLTM::self().queued(), static_cast<long long>(grown));
+    // A message copy a lookup would hold is over kBody: all that waits stays below one.
+    EXPECT_LT(grown, kBody);
 }
 
 // ---------------------------------------------------------------- progress

@@ -158,4 +158,36 @@ TEST_F(WorkerPool, AJobThatEndsInsideItsStartLeavesNothingRunning) {
     EXPECT_EQ(pool.queued(), 0);
 }
 
+// A pool whose jobs name what they are for (here the tens of the number): asking again for
+// what already waits keeps one place in the queue, however often it is asked.
+TEST(KeyedWorkerPool, AJobAskedAgainWhileItWaitsTakesItsPlace) {
+    QList<int> started;
+    Worker worker;
+    VLWorkerPool<Worker, int> pool(
+        [&](Worker *, const int &job) {
+            started << job;
+            return true;
+        },
+        [](bool) {}, [](const int &job) { return QString::number(job / 10); });
+    pool.addWorker(&worker);
+
+    pool.submit(10);
+    for (int job : {21, 31, 22, 32, 23})
+        pool.submit(job);
+    EXPECT_EQ(pool.queued(), 2) << "the newest of each, in the oldest one's place";
+    // What runs does not wait: asking for it again queues it once more.
+    pool.submit(11);
+    pool.submit(12);
+    EXPECT_EQ(pool.queued(), 3);
+
+    EXPECT_EQ(pool.dropQueue([](const int &job) { return job / 10 == 3; }), 1);
+    pool.jobEnded(&worker);
+    // Started: no longer waiting, so a new one for it waits on its own.
+    pool.submit(24);
+    EXPECT_EQ(pool.queued(), 2);
+    while (pool.busy())
+        pool.jobEnded(&worker);
+    EXPECT_EQ(started, (QList<int>{10, 23, 12, 24}));
+}
+
 } // namespace
