@@ -1,8 +1,8 @@
 #pragma once
 // DNS real-time blacklists: asks each configured blacklist zone whether the relay that
 // handed a message over is listed, for up to six messages at a time; further messages wait
-// in a queue. A listing arrives as sigRBLMatched; sigBusy(false) tells that every lookup
-// has ended.
+// in a queue. A listing arrives as sigRBLMatched, unless the blacklist settings have changed
+// since it was asked; sigBusy(false) tells that every lookup has ended.
 
 #include <QHostAddress>
 #include <QObject>
@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "RelayAddress.h"
+#include "VLLookupAction.h"
 #include "VLWorkerPool.h"
 
 #include "data/data_email.h"
@@ -23,6 +24,8 @@ struct VLDNSRBLRequest {
     QString messageId;
     // The relay that handed the message over.
     RelayAddress relay;
+    // The blacklist settings it was asked under.
+    VLLookupAction asked;
 };
 
 class VLDNSRBL : public QObject {
@@ -51,9 +54,10 @@ public:
     [[nodiscard]] int queued() const { return m_pool.queued(); }
 
     // Called by a lookup that has ended; answer (with listName) is set when a blacklist listed
-    // the message's relay.
+    // the message's relay. A listing asked under other settings than the current ones is
+    // dropped.
     void lookupComplete(VLDNSRBLLookup *lookup, const QString &listName, const QString &answer,
-                        const QString &messageId);
+                        const QString &messageId, const VLLookupAction &asked);
     // Emits sigRBLMatched.
     void RBLMatched(const QString &name, const QString &answer, const QString &messageId);
 
@@ -70,6 +74,11 @@ signals:
 
 private:
     VLDNSRBL();
+    // The blacklist settings now.
+    static VLLookupAction currentAction();
+    // The tools changed: the lookups waiting under other settings go (all of them when the
+    // check was switched off).
+    void settingsChanged();
 
     VLWorkerPool<VLDNSRBLLookup, VLDNSRBLRequest> m_pool;
     QStringList m_rblList;

@@ -38,6 +38,7 @@ VLDNSRBLLookup::~VLDNSRBLLookup() {
 bool VLDNSRBLLookup::startLookup(const VLDNSRBLRequest &request) {
     cancelLookup();
     m_messageId = request.messageId;
+    m_asked = request.asked;
     m_index = -2;
     m_quad.clear();
     const RelayAddress &relay = request.relay;
@@ -167,7 +168,9 @@ void VLDNSRBLLookup::unanswered() {
 }
 
 void VLDNSRBLLookup::finish(const QString &listName, const QString &answer) {
+    // Copied: the owner may start the next lookup on this one before it reads them.
     const QString messageId = m_messageId;
+    const VLLookupAction asked = m_asked;
     cancelLookup();
-    m_owner->lookupComplete(this, listName, answer, messageId);
+    m_owner->lookupComplete(this, listName, answer, messageId, asked);
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "VLLookupAction.h"
+
 class QDnsLookup;
 class VLDNSRBL;
 struct VLDNSRBLRequest;
@@ -54,6 +56,7 @@ private:
     VLDNSRBL *m_owner;
     const QStringList *m_list;
     QString m_messageId;
+    VLLookupAction m_asked;
     Stage m_stage = Idle;
     QString m_quad;
     int m_index = -2;

@@ -12,7 +12,7 @@ VLTM &VLTM::self() {
 }
 
 VLTMRequest::VLTMRequest(const DataEmailMessage &message, bool report)
-    : messageId(message.unique()), report(report) {
+    : messageId(message.unique()), report(report), asked(VLLookupAction::of(StoreTools::tools()->tm)) {
     const QString sent = VLTMLookup::messageText(message);
     if (report)
         text = sent;
@@ -29,6 +29,19 @@ VLTM::VLTM()
           }) {
     for (int i = 0; i < Workers; ++i)
         m_pool.addWorker(new VLTMLookup(this, m_cookies));
+    connect(StoreTools::tools(), &Store::changed, this, &VLTM::settingsChanged);
+}
+
+VLLookupAction VLTM::currentAction() {
+    return VLLookupAction::of(StoreTools::tools()->tm);
+}
+
+void VLTM::settingsChanged() {
+    const VLLookupAction now = currentAction();
+    const int dropped = m_pool.dropQueue(
+        [&now](const VLTMRequest &request) { return !request.report && request.asked != now; });
+    if (dropped > 0)
+        std::fprintf(stderr, "VLTM::settingsChanged: %d waiting checks dropped\n", dropped);
 }
 
 QString VLTM::host() {
@@ -71,4 +84,13 @@ void VLTM::cancelAll() {
 
 void VLTM::TMDone(const QString &messageId, bool found) {
     emit sigTMDone(messageId, found);
+}
+
+void VLTM::checkAnswered(const VLLookupAction &asked, const QString &messageId, bool found) {
+    // Switched off or acting otherwise now: the row is judged anew under the new settings.
+    if (asked == currentAction())
+        TMDone(messageId, found);
+    else
+        std::fprintf(stderr, "VLTM::checkAnswered: %s: answer asked under other settings dropped\n",
+                     messageId.toUtf8().constData());
 }

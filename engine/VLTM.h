@@ -2,12 +2,14 @@
 // The community lookup service: checks whether the community knows a message as spam and
 // uploads the messages the user reports, up to six requests at a time over HTTP with one
 // shared cookie store and authorisation; further requests wait in a queue. A check's
-// answer arrives as sigTMDone; sigBusy(false) tells that every request has ended.
+// answer arrives as sigTMDone, unless the community settings have changed since it was
+// asked; sigBusy(false) tells that every request has ended.
 //
 // The service host is taken from VL_TM_HOST; without it no request is ever made, and the
 // first request says so on standard error.
 
 #include "TMEnvelope.h"
+#include "VLLookupAction.h"
 #include "VLWorkerPool.h"
 
 #include "data/data_email.h"
@@ -32,6 +34,8 @@ public:
     TMFingerprints fingerprints;
     // An upload: the message's text.
     QString text;
+    // The community settings it was asked under.
+    VLLookupAction asked;
 };
 
 class VLTM : public QObject {
@@ -63,6 +67,9 @@ public:
 
     // Emits sigTMDone.
     void TMDone(const QString &messageId, bool found);
+    // A check asked under the settings asked has been answered: TMDone, unless the settings
+    // have changed since.
+    void checkAnswered(const VLLookupAction &asked, const QString &messageId, bool found);
 
     // Requests waiting for a lookup (for tests and the status line).
     [[nodiscard]] int queued() const { return m_pool.queued(); }
@@ -75,6 +82,11 @@ private:
     VLTM();
     // Starts the request on the lookup with the tool's current credentials.
     static bool begin(VLTMLookup *lookup, const VLTMRequest &request);
+    // The community settings now.
+    static VLLookupAction currentAction();
+    // The tools changed: the checks waiting under other settings go (all of them when the
+    // service was switched off).
+    void settingsChanged();
 
     VLWorkerPool<VLTMLookup, VLTMRequest> m_pool;
     SOCookieJar m_cookies;

@@ -31,6 +31,7 @@ bool VLTMLookup::startRequest(const VLTMRequest &request, const QString &user, c
     m_http->setAccept(QStringLiteral("text/html, */*"));
     m_messageId = request.messageId;
     m_report = request.report;
+    m_asked = request.asked;
     if (request.report) {
         m_http->setSOAP(QStringLiteral("Upload#uploadContent"));
         m_http->requestPage(QStringLiteral("http"), host, VLTM::Port, QStringLiteral("/Upload"),
@@ -61,7 +62,7 @@ void VLTMLookup::slotPage(const SODataArray &page, const QString &location) {
     const bool report = m_report;
     cancelRequest();
     if (!report)
-        m_owner->TMDone(messageId, tmGetResponse(page.string()));
+        m_owner->checkAnswered(m_asked, messageId, tmGetResponse(page.string()));
     m_owner->requestComplete(this);
 }
 

@@ -2,6 +2,8 @@
 // One community request at a time for the community service: builds the check or upload
 // envelope from the message's text, posts it, and hands the answer to its owner.
 
+#include "VLLookupAction.h"
+
 #include "data/dataarray.h"
 
 #include <QObject>
@@ -40,4 +42,5 @@ private:
     SOCookieJar *m_cookies;
     SOHTTP *m_http = nullptr;
     bool m_report = false;
+    VLLookupAction m_asked;
 };
