@@ -79,7 +79,7 @@ bool VLTM::busy() const {
 }
 
 void VLTM::cancelAll() {
-    m_pool.dropQueue();
+    m_pool.dropQueue([](const VLTMRequest &request) { return !request.report; });
 }
 
 void VLTM::TMDone(const QString &messageId, bool found) {

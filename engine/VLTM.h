@@ -59,7 +59,8 @@ public:
     void requestComplete(VLTMLookup *lookup);
     // True while any request runs or waits.
     [[nodiscard]] bool busy() const;
-    // Drops the waiting requests; running ones go on and still answer.
+    // Drops the waiting checks; running requests go on and still answer. Uploads stay queued
+    // until sent: the user's report was recorded as sent when it was queued.
     void cancelAll();
 
     [[nodiscard]] QString authText() const { return m_authText; }
@@ -85,7 +86,7 @@ private:
     // The community settings now.
     static VLLookupAction currentAction();
     // The tools changed: the checks waiting under other settings go (all of them when the
-    // service was switched off).
+    // service was switched off); uploads, recorded as sent, stay.
     void settingsChanged();
 
     VLWorkerPool<VLTMLookup, VLTMRequest> m_pool;
