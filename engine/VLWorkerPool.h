@@ -141,10 +141,10 @@ private:
     }
 
     Job takeFirst() {
-        auto [key, job] = std::move(m_queue.front());
-        m_queue.pop_front();
+        Job job = std::move(m_queue.front().second);
         if (m_key)
-            m_waiting.remove(key);
+            m_waiting.remove(m_queue.front().first);
+        m_queue.pop_front();
         return job;
     }
 
