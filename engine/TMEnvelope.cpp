@@ -96,17 +96,32 @@ QString tmSignature(const QString &text) {
     return QString::fromStdString(algorithm.getSignatureHex());
 }
 
-QString tmMakeSignature(int entryId, int indent, QString text) {
+TMFingerprints TMFingerprints::of(const QString &text) {
+    return {tmChecksum(text).toLatin1(), tmDigest(text).toLatin1(), tmSignature(text).toLatin1()};
+}
+
+QString tmMakeSignature(int entryId, int indent, const TMFingerprints &fingerprints) {
     const int inner = indent + 2;
     return spaces(indent) + QStringLiteral("<i>\n") +
            tmMakeSOAPValue(QStringLiteral("requestEntryID"), entryId, inner, "int") +
-           tmMakeSOAPValue(QStringLiteral("checksum"), tmChecksum(text), inner, "int") +
-           tmMakeSOAPValue(QStringLiteral("digest"), tmDigest(text), inner, "string") +
-           tmMakeSOAPValue(QStringLiteral("signature"), tmSignature(text), inner, "string") + spaces(indent) +
-           QStringLiteral("</i>\n");
+           tmMakeSOAPValue(QStringLiteral("checksum"), QString::fromLatin1(fingerprints.checksum), inner,
+                           "int") +
+           tmMakeSOAPValue(QStringLiteral("digest"), QString::fromLatin1(fingerprints.digest), inner,
+                           "string") +
+           tmMakeSOAPValue(QStringLiteral("signature"), QString::fromLatin1(fingerprints.signature), inner,
+                           "string") +
+           spaces(indent) + QStringLiteral("</i>\n");
+}
+
+QString tmMakeSignature(int entryId, int indent, QString text) {
+    return tmMakeSignature(entryId, indent, TMFingerprints::of(text));
 }
 
 QString tmMakeSOAPRequest(const QString &text) {
+    return tmMakeSOAPRequest(TMFingerprints::of(text));
+}
+
+QString tmMakeSOAPRequest(const TMFingerprints &fingerprints) {
     QString out;
     out += QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n");
     out += QStringLiteral("<SOAP-ENV:Envelope") + namespaceAttributes() +
@@ -119,7 +134,7 @@ QString tmMakeSOAPRequest(const QString &text) {
         tmMakeSOAPValue(QStringLiteral("signatureVersion"), SignatureAlgorithm::ALGORITHM_VERSION, 6, "int");
     out += QStringLiteral("      <contentChecks xsi:type=\"SOAP-ENC:Array\" "
                           "SOAP-ENC:arrayType=\"cfs:ContentCheckRequestEntry[1]\">\n");
-    out += tmMakeSignature(0, 8, text);
+    out += tmMakeSignature(0, 8, fingerprints);
     out += QStringLiteral("      </contentChecks>\n");
     out += QStringLiteral("    </ns1:contentCheck>\n");
     out += QStringLiteral("  </SOAP-ENV:Body>\n");

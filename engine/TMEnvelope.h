@@ -2,6 +2,7 @@
 // The community service's SOAP 1.1 messages: the check envelope with the message's three
 // fingerprints, the upload envelope with the message text, and the reading of an answer.
 
+#include <QByteArray>
 #include <QString>
 
 // The namespace of the service's gateway types and the service's encoding style (SOAP 1.1
@@ -9,8 +10,19 @@
 inline constexpr char kTMGatewayNamespace[] = "urn:tallowmark:gateway";
 inline constexpr char kTMEncodingStyle[] = "http://schemas.xmlsoap.org/soap/encoding/";
 
-// The check envelope ("Content#contentCheck") for the text.
+// What a check sends of a text: its three fingerprints, taken when the check is asked, so
+// that a waiting check holds no copy of the text. Held as Latin-1 bytes (digits only).
+struct TMFingerprints {
+    [[nodiscard]] static TMFingerprints of(const QString &text);
+
+    QByteArray checksum;  // tmChecksum
+    QByteArray digest;    // tmDigest
+    QByteArray signature; // tmSignature
+};
+
+// The check envelope ("Content#contentCheck") for the text, or for its fingerprints.
 QString tmMakeSOAPRequest(const QString &text);
+QString tmMakeSOAPRequest(const TMFingerprints &fingerprints);
 // The upload envelope ("Upload#uploadContent") holding the text.
 QString tmMakeSOAPReport(const QString &text);
 // Whether the answer holds a "status" element whose text, trimmed and in any letter case,
@@ -18,6 +30,7 @@ QString tmMakeSOAPReport(const QString &text);
 bool tmGetResponse(const QString &xml);
 // One entry of the check array: its id and the text's checksum, digest and signature.
 QString tmMakeSignature(int entryId, int indent, QString text);
+QString tmMakeSignature(int entryId, int indent, const TMFingerprints &fingerprints);
 // One typed value line: indent spaces, <name xsi:type="xsd:type">value</name> and LF.
 QString tmMakeSOAPValue(const QString &name, const QString &value, int indent, const char *type);
 QString tmMakeSOAPValue(const QString &name, int value, int indent, const char *type);

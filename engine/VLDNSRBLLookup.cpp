@@ -3,7 +3,6 @@
 #include "RelayAddress.h"
 #include "VLDNSRBL.h"
 
-#include "data/data_email.h"
 #include "data/vl_peer_text.h"
 
 #include <QDnsLookup>
@@ -38,13 +37,13 @@ VLDNSRBLLookup::~VLDNSRBLLookup() {
     cancelLookup();
 }
 
-bool VLDNSRBLLookup::startLookup(const DataEmailMessage &message) {
+bool VLDNSRBLLookup::startLookup(const VLDNSRBLRequest &request) {
     cancelLookup();
-    m_messageId = message.unique();
-    m_recvFrom = message.recvfrom;
+    m_messageId = request.messageId;
+    m_asked = request.asked;
     m_index = -2;
     m_quad.clear();
-    const RelayAddress relay = RelayAddress::fromReceivedText(m_recvFrom);
+    const RelayAddress &relay = request.relay;
     switch (relay.kind) {
     case RelayAddress::Kind::Address:
         m_quad = relay.quad;
@@ -55,8 +54,6 @@ bool VLDNSRBLLookup::startLookup(const DataEmailMessage &message) {
         dnsNameToIP(relay.host);
         return true;
     case RelayAddress::Kind::None:
-        std::fprintf(stderr, "VLDNSRBLLookup::startLookup: no relay address or name in \"%s\"\n",
-                     printable(m_recvFrom).constData());
         break;
     }
     cancelLookup();
@@ -93,7 +90,6 @@ void VLDNSRBLLookup::cancelLookup() {
     releaseQuery();
     m_stage = Idle;
     m_messageId.clear();
-    m_recvFrom.clear();
 }
 
 void VLDNSRBLLookup::startQuery(const QString &name, Stage stage) {
@@ -174,7 +170,9 @@ void VLDNSRBLLookup::unanswered() {
 }
 
 void VLDNSRBLLookup::finish(const QString &listName, const QString &answer) {
+    // Copied: the owner may start the next lookup on this one before it reads them.
     const QString messageId = m_messageId;
+    const VLLookupAction asked = m_asked;
     cancelLookup();
-    m_owner->lookupComplete(this, listName, answer, messageId);
+    m_owner->lookupComplete(this, listName, answer, messageId, asked);
 }

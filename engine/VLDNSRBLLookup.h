@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QTimer>
 
-class DataEmailMessage;
+#include "VLLookupAction.h"
+
 class QDnsLookup;
 class VLDNSRBL;
+struct VLDNSRBLRequest;
 
 class VLDNSRBLLookup : public QObject {
     Q_OBJECT
@@ -26,7 +28,7 @@ public:
     ~VLDNSRBLLookup() override;
 
     // Starts the lookup of the message's relay; false when there is nothing to ask.
-    bool startLookup(const DataEmailMessage &message);
+    bool startLookup(const VLDNSRBLRequest &request);
     // Asks the next blacklist; false when none is left.
     bool dnsRBLLookup();
     // Asks for the relay's address.
@@ -53,8 +55,8 @@ private:
 
     VLDNSRBL *m_owner;
     const QStringList *m_list;
-    QString m_recvFrom;
     QString m_messageId;
+    VLLookupAction m_asked;
     Stage m_stage = Idle;
     QString m_quad;
     int m_index = -2;

@@ -24,12 +24,10 @@ QString VLTMLookup::messageText(const DataEmailMessage &msg) {
     return LinearPatterns::removeEmailAddresses(msg.anonymize + QLatin1String("\r\n") + msg.body_);
 }
 
-bool VLTMLookup::startRequest(const DataEmailMessage &msg, const QString &user, const QString &password,
-                              bool report) {
+bool VLTMLookup::startRequest(const VLTMRequest &request, const QString &user, const QString &password) {
     const QString host = VLTM::host();
     if (host.isEmpty())
         return false;
-    const QString text = messageText(msg);
 
     m_http = new SOHTTP(*m_cookies, this);
     m_http->setAuthText(m_owner->authText());
@@ -40,16 +38,17 @@ bool VLTMLookup::startRequest(const DataEmailMessage &msg, const QString &user, 
     m_http->setAccept(QStringLiteral("text/html, */*"));
     // An answer is a short SOAP envelope; one past this is no answer and is never read whole.
     m_http->setMaxPage(kMaxAnswer);
-    m_messageId = msg.unique();
-    m_report = report;
-    if (report) {
+    m_messageId = request.messageId;
+    m_report = request.report;
+    m_asked = request.asked;
+    if (request.report) {
         m_http->setSOAP(QStringLiteral("Upload#uploadContent"));
         m_http->requestPage(QStringLiteral("http"), host, VLTM::Port, QStringLiteral("/Upload"),
-                            tmMakeSOAPReport(text), true);
+                            tmMakeSOAPReport(request.text), true);
     } else {
         m_http->setSOAP(QStringLiteral("Content#contentCheck"));
         m_http->requestPage(QStringLiteral("http"), host, VLTM::Port, QStringLiteral("/Content"),
-                            tmMakeSOAPRequest(text), true);
+                            tmMakeSOAPRequest(request.fingerprints), true);
     }
     return true;
 }
@@ -72,7 +71,7 @@ void VLTMLookup::slotPage(const SODataArray &page, const QString &location) {
     const bool report = m_report;
     cancelRequest();
     if (!report)
-        m_owner->TMDone(messageId, tmGetResponse(page.string()));
+        m_owner->checkAnswered(m_asked, messageId, tmGetResponse(page.string()));
     m_owner->requestComplete(this);
 }
 

@@ -2,6 +2,8 @@
 // One community request at a time for the community service: builds the check or upload
 // envelope from the message's text, posts it, and hands the answer to its owner.
 
+#include "VLLookupAction.h"
+
 #include "data/dataarray.h"
 
 #include <QObject>
@@ -11,6 +13,7 @@ class DataEmailMessage;
 class SOCookieJar;
 class SOHTTP;
 class VLTM;
+class VLTMRequest;
 
 class VLTMLookup : public QObject {
     Q_OBJECT
@@ -18,8 +21,8 @@ class VLTMLookup : public QObject {
 public:
     VLTMLookup(VLTM *owner, SOCookieJar &cookies);
 
-    // Posts the message to the service; false when no service host is configured.
-    bool startRequest(const DataEmailMessage &msg, const QString &user, const QString &password, bool report);
+    // Posts the request to the service; false when no service host is configured.
+    bool startRequest(const VLTMRequest &request, const QString &user, const QString &password);
     // Lets go of the running request (its client is deleted later).
     void cancelRequest();
 
@@ -39,4 +42,5 @@ private:
     SOCookieJar *m_cookies;
     SOHTTP *m_http = nullptr;
     bool m_report = false;
+    VLLookupAction m_asked;
 };

@@ -12,18 +12,23 @@
 #include "engine/VLDNSRBL.h"
 #include "engine/VLTM.h"
 
+#include "DnsPeer.h"
 #include "DnsServer.h"
 #include "LoopWatch.h"
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
 #include "StderrCapture.h"
+#include "held_community.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <malloc.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,6 +45,26 @@ DataEmailMessage mail(const QString &account, const QString &uid, const QString 
     m.from = m.encFrom = m.rawFrom = from;
     m.raw.append(QByteArray("Subject: subject " + uid.toLatin1() + "\r\n\r\nbody\r\n"));
     // A short message: its listing holds all of it, as a client says of one.
+    m.complete = true;
+    return m;
+}
+
+// Bytes this process has taken from the heap and not given back.
+qint64 heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+// A message whose relay is 1.2.3.4, with a body of the given size.
+DataEmailMessage relayedMail(const QString &account, const QString &uid, qsizetype bodyBytes) {
+    QByteArray raw = "Received: from relay.example (relay.example [1.2.3.4]) by mx.example.org\r\n"
+                     "From: a@example.org\r\nSubject: subject " +
+                     uid.toLatin1() + "\r\nMessage-ID: <" + uid.toLatin1() + "@example.org>\r\n\r\n";
+    raw += QByteArray(bodyBytes, 'x');
+    DataEmailMessage m;
+    m.loadEmail(SODataArray(raw));
+    m.account = account;
+    m.uid = uid;
     m.complete = true;
     return m;
 }
@@ -468,6 +493,157 @@ TEST_F(MailLister, AutoDeletionWaitsForTheBlacklistAnswerFromRealDns) {
     EXPECT_EQ(row(u"Home"_s, u"1"_s)->status().status, u"Test List"_s);
     EXPECT_EQ(MailBox::self()->queue().first().ids, QStringList{u"1"_s});
     EXPECT_EQ(row(u"Home"_s, u"2"_s)->status().klass, 0);
+}
+
+// ---------------------------------------------------------------- answers after a change
+
+// The user changes a lookup service while its lookups are out, and their answers (a listing,
+// a known message) come only after the rows were judged anew. Asked under the old settings,
+// they mark nothing: a service switched off gives no verdict and deletes nothing, and one
+// whose action changed gives the verdict of the lookups asked again, with the new action.
+// Switching a service off empties its queue at once.
+TEST_F(MailLister, AnswersAskedBeforeTheServiceChangedMarkNoRow) {
+    QString why;
+    if (!vltest::DnsServer::canRun(&why))
+        GTEST_SKIP() << why.toStdString();
+    VLDNSRBL::self().setNameServer(vltest::ownLoopbackAddress());
+    VLDNSRBL::self().setRBLList({u"Test List"_s, u"bl.test"_s});
+    struct Case {
+        const char *name;
+        bool community;
+        void (*change)(DataTools &);
+        int verdict; // the rows' class in the end
+    };
+    const Case cases[] = {
+        {"blacklists off", false, [](DataTools &t) { t.origin.checkDNS = false; }, 0},
+        {"blacklist action", false, [](DataTools &t) { t.origin.whence = 1; }, 6},
+        {"community off", true, [](DataTools &t) { t.tm.enableTM = false; }, 0},
+        {"community action", true, [](DataTools &t) { t.tm.whence = 1; }, 7},
+    };
+    constexpr int kRows = VLDNSRBL::Workers + 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataTools &tools = *StoreTools::tools();
+        tools.origin = DataToolsOrigin();
+        tools.tm = DataToolsTM();
+        // Listed or known: marked for deletion, deleted automatically.
+        tools.origin.checkDNS = !c.community;
+        tools.tm.enableTM = c.community;
+        tools.origin.markForDeletion = tools.tm.markForDeletion = true;
+        tools.origin.whence = tools.tm.whence = 2;
+        vltest::DnsPeer dns(vltest::ownLoopbackAddress());
+        apptest::HeldCommunity community;
+        ASSERT_TRUE(community.start());
+        qputenv("VL_TM_HOST", community.host().toLatin1());
+        const auto letGo = qScopeGuard([&] {
+            VLDNSRBL::self().cancelAll();
+            VLTM::self().cancelAll();
+            dns.releaseAll();
+            community.close();
+            community.answerAll(false);
+            EXPECT_TRUE(vltest::waitUntil([] { return !VLDNSRBL::self().busy() && !VLTM::self().busy(); }));
+            qunsetenv("VL_TM_HOST");
+        });
+
+        const QString prefix = QString::fromLatin1(c.name).replace(u' ', u'-') + u'-';
+        const qsizetype deletions = recorder->starting(u"connecting Home delete"_s).size();
+        DataEmailList list;
+        for (int i = 1; i <= kRows; ++i) {
+            const DataEmailMessage m = relayedMail(u"Home"_s, prefix + QString::number(i), 10);
+            lister->slotMessageData(home, m, false);
+            list << m;
+        }
+        lister->slotMessageData(home, list, false);
+        ASSERT_TRUE(vltest::waitUntil(
+            [&] { return c.community ? community.paths().size() == VLTM::Workers : !dns.held().isEmpty(); }));
+        const int waiting = c.community ? VLTM::self().queued() : VLDNSRBL::self().queued();
+        ASSERT_EQ(waiting, kRows - VLDNSRBL::Workers);
+
+        // The user's change, saved as the tools dialog saves it; the rows are judged anew.
+        vltest::StderrCapture capture;
+        c.change(tools);
+        StoreTools::tools()->setChanged(true);
+        if (c.verdict == 0) {
+            EXPECT_EQ(c.community ? VLTM::self().queued() : VLDNSRBL::self().queued(), 0);
+        }
+        ASSERT_TRUE(capture.waitFor("VLMailLister::slotDoRescan: called"));
+        ASSERT_TRUE(vltest::waitUntil([this] { return !lister->rescanning(); }));
+
+        // Now the answers come, to the lookups asked before and to any asked again.
+        dns.answerAtOnce(u".bl.test"_s, u"127.0.0.2"_s);
+        dns.answer(u"4.3.2.1.bl.test"_s, u"127.0.0.2"_s);
+        ASSERT_TRUE(vltest::waitUntil([&] {
+            community.answerAll(true);
+            return !VLDNSRBL::self().busy() && !VLTM::self().busy();
+        }));
+        for (int i = 1; i <= kRows; ++i) {
+            const VLScannerItem *item = row(u"Home"_s, prefix + QString::number(i));
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->status().klass, c.verdict) << i;
+            EXPECT_FALSE(item->status().autoDelete) << i;
+            EXPECT_EQ(item->isDeleteChecked(), c.verdict != 0) << i;
+        }
+        // Nothing is deleted: a look as long as a deletion takes to start, ended early by one.
+        EXPECT_FALSE(vltest::waitUntil(
+            [&] { return recorder->starting(u"connecting Home delete"_s).size() > deletions; }, 500));
+    }
+}
+
+// ---------------------------------------------------------------- lookup queues
+
+// The blacklist and community lookups never answer while the rows are judged anew, twice:
+// each service keeps one waiting lookup per message, and what waits is not the message.
+TEST_F(MailLister, RescansKeepOneWaitingLookupPerMessageAndNotTheMessage) {
+    QString why;
+    if (!vltest::DnsServer::canRun(&why))
+        GTEST_SKIP() << why.toStdString();
+    vltest::DnsPeer dns(vltest::ownLoopbackAddress());
+    VLDNSRBL::self().setNameServer(vltest::ownLoopbackAddress());
+    VLDNSRBL::self().setRBLList({u"Test List"_s, u"bl.test"_s});
+    apptest::HeldCommunity community;
+    ASSERT_TRUE(community.start());
+    qputenv("VL_TM_HOST", community.host().toLatin1());
+    StoreTools::tools()->origin.checkDNS = true;
+    StoreTools::tools()->tm.enableTM = true;
+    // Whatever the outcome, nothing is left waiting on the two services when the test ends.
+    const auto letGo = qScopeGuard([&] {
+        VLDNSRBL::self().cancelAll();
+        VLTM::self().cancelAll();
+        dns.releaseAll();
+        community.close();
+        community.answerAll(false);
+        EXPECT_TRUE(vltest::waitUntil([] { return !VLDNSRBL::self().busy() && !VLTM::self().busy(); }));
+        qunsetenv("VL_TM_HOST");
+    });
+
+    constexpr int kRows = 60;
+    constexpr qsizetype kBody = 256 * 1024;
+    DataEmailList list;
+    for (int i = 0; i < kRows; ++i) {
+        const DataEmailMessage m = relayedMail(u"Home"_s, QString::number(i), kBody);
+        lister->slotMessageData(home, m, false);
+        list << m;
+    }
+    lister->slotMessageData(home, list, false);
+    list.clear();
+    ASSERT_GT(VLDNSRBL::self().queued(), 0);
+    ASSERT_GT(VLTM::self().queued(), 0);
+    // The running lookups have asked: their connections and buffers are in place.
+    ASSERT_TRUE(vltest::waitUntil(
+        [&] { return !dns.asked().isEmpty() && community.paths().size() == VLTM::Workers; }));
+
+    const qint64 before = heapInUse();
+    for (int pass = 1; pass <= 2; ++pass) {
+        lister->slotDoRescan();
+        ASSERT_TRUE(vltest::waitUntil([this] { return !lister->rescanning(); }));
+        EXPECT_LE(VLDNSRBL::self().queued(), kRows) << "pass " << pass;
+        EXPECT_LE(VLTM::self().queued(), kRows) << "pass " << pass;
+    }
+    const qint64 grown = heapInUse() - before;
+    std::fprintf(stderr, "waiting: %d blacklist, %d community lookups; heap grown by %lld bytes\n",
+                 VLDNSRBL::self().queued(), VLTM::self().queued(), static_cast<long long>(grown));
+    // A message copy a lookup would hold is over kBody: all that waits stays below one.
+    EXPECT_LT(grown, kBody);
 }
 
 // ---------------------------------------------------------------- progress

@@ -8,8 +8,12 @@
 #include "app/messages/VLStatistics.h"
 #include "dialogs/framework/vl_progress_bar.h"
 
+#include "held_community.h"
+
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -235,6 +239,44 @@ TEST_F(Processing, AReportThatCouldNotGoOutIsNotRecordedAndGoesOutOnceItCan) {
               (QStringList{u"U3@example.org 1"_s, u"U2@example.org 0"_s, u"U1@example.org 8"_s, u"end"_s}));
     EXPECT_EQ(progressText(), u"Processing finished"_s);
     qunsetenv("VL_TM_HOST");
+}
+
+// Reports are recorded as sent when they are queued; the user clears the list while the
+// community service still holds the first six uploads and two wait behind them. Clearing
+// drops waiting checks, never a report recorded as sent: every one goes out.
+TEST_F(Processing, ClearingTheListWhileUploadsWaitSendsEveryReportRecorded) {
+    apptest::HeldCommunity community;
+    ASSERT_TRUE(community.start());
+    qputenv("VL_TM_HOST", community.host().toLatin1());
+    const auto unset = qScopeGuard([] { qunsetenv("VL_TM_HOST"); });
+    constexpr int kReports = VLTM::Workers + 2;
+    QList<QByteArray> files;
+    for (int i = 1; i <= kReports; ++i)
+        files << mailFile("R" + QByteArray::number(i));
+    fill(u"alice"_s, files);
+    check();
+    ASSERT_EQ(table()->numVirtualRows(), kReports);
+    // Switched on after the check: no lookup of the rows stands before the uploads.
+    StoreTools::tools()->tm.enableTM = true;
+    for (int row = 0; row < kReports; ++row)
+        table()->scannerItem(row)->setReportChecked(QString(), true);
+
+    lister->processMail();
+    ASSERT_TRUE(vltest::waitUntil([&] { return community.count(u"/Upload"_s) == VLTM::Workers; }));
+    EXPECT_EQ(VLTM::self().queued(), kReports - VLTM::Workers);
+    vltest::whenModal(
+        QString(), [](QWidget *box) { static_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click(); });
+    lister->slotClearMessageList();
+    ASSERT_TRUE(vltest::waitUntil([this] { return table()->numVirtualRows() == 0; }));
+
+    // The service answers at last: the waiting uploads follow.
+    ASSERT_TRUE(vltest::waitUntil([&] {
+        community.answerAll(false);
+        return !VLTM::self().busy();
+    }));
+    EXPECT_EQ(community.count(u"/Upload"_s), kReports);
+    for (int i = 1; i <= kReports; ++i)
+        EXPECT_TRUE(VLSeenEmailList::self()->tm(u"Home"_s, u"R%1@example.org"_s.arg(i))) << i;
 }
 
 TEST_F(Processing, ProcessingEndsOnlyOnceTheDeletedRowsHaveLeftTheList) {

@@ -339,6 +339,28 @@ TEST_F(TMService, SixRunTheRestWaitAndBusyEndsOnce) {
     EXPECT_EQ(done.count(), 6);
 }
 
+// A host the client refuses before connecting (a line break in it) fails the request inside
+// its own start: the request is over at once, the lookup is free again, and the service is
+// not left busy, which would hold automatic deletion off for good.
+TEST_F(TMService, ARequestFailingAsItStartsLeavesTheServiceIdle) {
+    QSignalSpy done(&VLTM::self(), &VLTM::sigTMDone);
+    QSignalSpy busy(&VLTM::self(), &VLTM::sigBusy);
+    qputenv("VL_TM_HOST", TMServer::instance().host().toLatin1() + "\r\nX-Injected: 1");
+    for (const bool report : {false, true})
+        EXPECT_FALSE(VLTM::self().enqueueRequest(message(u"bad"_s, u"x\n"_s), report)) << report;
+    EXPECT_FALSE(VLTM::self().busy());
+    EXPECT_EQ(busy.count(), 0);
+
+    // Every lookup still serves: seven checks, six at once and one waiting, all answered.
+    qputenv("VL_TM_HOST", TMServer::instance().host().toLatin1());
+    for (int i = 0; i < VLTM::Workers + 1; ++i)
+        EXPECT_TRUE(VLTM::self().enqueueRequest(message(QString::number(i), u"text"_s), false));
+    EXPECT_EQ(VLTM::self().queued(), 1);
+    ASSERT_TRUE(waitIdle(busy));
+    EXPECT_EQ(done.count(), VLTM::Workers + 1);
+    EXPECT_TRUE(TMServer::instance().records().size() == VLTM::Workers + 1);
+}
+
 TEST_F(TMService, NoHostStartsNothing) {
     qunsetenv("VL_TM_HOST");
     QSignalSpy busy(&VLTM::self(), &VLTM::sigBusy);
