@@ -70,7 +70,9 @@ void SOHotDAV::retrieveMessage(const QString &address) {
         return;
     }
     m_state = Fetching;
-    getPage(address, false, QString(), {}, kMaxWholeText);
+    // A message past what a message may hold is listed from its first part, as from any
+    // mail server: one large message never stops the account from listing.
+    getPage(address, false, QString(), {}, kMaxWholeText, SOHTTPResponse::PastBound::Cut);
 }
 
 void SOHotDAV::deleteMessage(const QString &address) {
@@ -105,10 +107,10 @@ void SOHotDAV::dropRequest() {
 }
 
 void SOHotDAV::getPage(const QString &url, bool reportRedirects, const QString &method,
-                       const QStringList &headers, qsizetype maxPage) {
+                       const QStringList &headers, qsizetype maxPage, SOHTTPResponse::PastBound past) {
     auto *request = new SOHTTP(m_jar, this);
     m_request = request;
-    request->setMaxPage(maxPage);
+    request->setMaxPage(maxPage, past);
     request->setMethod(method);
     request->setHeaders(headers);
     request->setUserAndPwd(m_user, m_password);
@@ -125,8 +127,8 @@ void SOHotDAV::getPage(const QString &url, bool reportRedirects, const QString &
 void SOHotDAV::slotError() {
     if (!m_request || ended())
         return;
-    // A page past its bound (a message past what a message may hold) is too much data, as
-    // from any mail server.
+    // A page past its bound (the gateway page, a listing, the answer to a move) is too much
+    // data, as from any mail server: a page that is not a message has no useful first part.
     if (m_request->pageTooLarge()) {
         tooMuchData();
         return;
@@ -145,6 +147,7 @@ void SOHotDAV::slotPage(const SODataArray &page, const QString &) {
     if (ended())
         return;
     m_moveStatus = m_request ? m_request->errorCode() : QString();
+    const bool cut = m_request && m_request->pageCut();
     // The page is a copy held by the request: keep it before the request goes.
     const SODataArray data = page;
     dropRequest();
@@ -156,7 +159,7 @@ void SOHotDAV::slotPage(const SODataArray &page, const QString &) {
         gotInbox(data);
         break;
     case Fetching:
-        gotMessage(data);
+        gotMessage(data, cut);
         break;
     case Moving:
         gotMove(data);
@@ -280,11 +283,14 @@ void SOHotDAV::gotInbox(const SODataArray &page) {
     });
 }
 
-void SOHotDAV::gotMessage(const SODataArray &page) {
+void SOHotDAV::gotMessage(const SODataArray &page, bool cut) {
     m_state = Idle;
     QPointer<SOHotDAV> self(this);
-    // GET brings the whole message (a page too large to keep is an error, never cut).
-    loadEmail(m_fetchIndex, page, true);
+    if (cut)
+        std::fprintf(stderr, "SOHotDAV::gotMessage: %s: kept the first %d bytes\n",
+                     VLPeerText::trace(m_addresses.value(m_fetchIndex)).constData(), int(page.size()));
+    // GET brings the whole message, or its first part when it is larger than a message may hold.
+    loadEmail(m_fetchIndex, page, !cut);
     if (!self || ended())
         return;
     Q_EMIT sigDownloaded(messageCount(), m_fetchIndex + 1);

@@ -1,7 +1,8 @@
 #pragma once
 // The incoming-mail client of web-mail accounts reached through a WebDAV mail gateway: finds
 // the inbox with a PROPFIND on the gateway, lists it (addresses and sizes) with a second
-// PROPFIND, fetches whole messages with GET and deletes by moving a message to the trash.
+// PROPFIND, fetches messages with GET (of one larger than a message may hold, its first
+// part) and deletes by moving a message to the trash.
 // Every exchange is one request of its own HTTP client, all sharing this client's cookies;
 // its own socket is unused.
 
@@ -62,10 +63,12 @@ protected:
 
 private:
     void getPage(const QString &url, bool reportRedirects, const QString &method,
-                 const QStringList &headers = {}, qsizetype maxPage = SOHTTPResponse::kMaxPage);
+                 const QStringList &headers = {}, qsizetype maxPage = SOHTTPResponse::kMaxPage,
+                 SOHTTPResponse::PastBound past = SOHTTPResponse::PastBound::Fail);
     void gotGateway(const SODataArray &page);
     void gotInbox(const SODataArray &page);
-    void gotMessage(const SODataArray &page);
+    // cut: the page is only the first part of a longer message.
+    void gotMessage(const SODataArray &page, bool cut);
     void gotMove(const SODataArray &page);
     // Lets the current request go; it is deleted once control is back in the event loop.
     void dropRequest();
