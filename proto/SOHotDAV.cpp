@@ -13,7 +13,15 @@ namespace {
 
 const QString kAgent = QStringLiteral("Outlook-Express/5.5 (MSIE 5.01; Windows NT 5.0; TmstmpExt)");
 
-enum State { Constructed = 0, LoggingIn = 1, Listing = 2, Idle = 3, Fetching = 4, Moving = 5 };
+enum State {
+    Constructed = 0,
+    LoggingIn = 1,
+    Listing = 2,
+    Idle = 3,
+    Fetching = 4,
+    Moving = 5,
+    FetchingWhole = 6
+};
 
 // Work on a page between two turns of the event loop, in milliseconds.
 constexpr int kSliceMs = 10;
@@ -75,6 +83,42 @@ void SOHotDAV::retrieveMessage(const QString &address) {
     getPage(address, false, QString(), {}, kMaxWholeText, SOHTTPResponse::PastBound::Cut);
 }
 
+void SOHotDAV::fetchWhole(const QStringList &addresses) {
+    if (m_state != Idle) {
+        setError(QStringLiteral("Request to download message during command"), true);
+        return;
+    }
+    const QList<int> order = wholeOrder(addresses, [this] { return m_state == Idle; });
+    if (order.isEmpty())
+        return;
+    m_wholeOrder = order;
+    fetchNextWhole();
+}
+
+void SOHotDAV::fetchNextWhole() {
+    if (m_wholeOrder.isEmpty()) {
+        Q_EMIT sigWholeDone();
+        return;
+    }
+    m_state = FetchingWhole;
+    // A message to be kept whole is had whole or not at all: past what a message may hold
+    // the request fails as soon as that is certain, without reading on.
+    getPage(messageList().at(m_wholeOrder.first()).uid, false, QString(), {}, kMaxWholeText);
+}
+
+void SOHotDAV::gotWhole(const SODataArray *page) {
+    const QString address = messageList().at(m_wholeOrder.takeFirst()).uid;
+    m_state = Idle;
+    QPointer<SOHotDAV> self(this);
+    if (page)
+        Q_EMIT sigWholeMessage(address, *page);
+    else
+        Q_EMIT sigWholeFailed(address, QStringLiteral("The message is too large to keep"));
+    if (!self || ended() || m_state != Idle)
+        return;
+    fetchNextWhole();
+}
+
 void SOHotDAV::deleteMessage(const QString &address) {
     if (m_state != Idle) {
         setError(QStringLiteral("Request to delete message during command"), true);
@@ -127,10 +171,17 @@ void SOHotDAV::getPage(const QString &url, bool reportRedirects, const QString &
 void SOHotDAV::slotError() {
     if (!m_request || ended())
         return;
-    // A page past its bound (the gateway page, a listing, the answer to a move) is too much
-    // data, as from any mail server: a page that is not a message has no useful first part.
+    // A message asked for whole past what a message may hold is named, and the next one
+    // comes. Any other page past its bound (the gateway page, a listing, the answer to a move)
+    // is too much data, as from any mail server: a page that is not a message has no useful
+    // first part.
     if (m_request->pageTooLarge()) {
-        tooMuchData();
+        if (m_state == FetchingWhole) {
+            dropRequest();
+            gotWhole(nullptr);
+        } else {
+            tooMuchData();
+        }
         return;
     }
     const QString code = m_request->errorCode();
@@ -163,6 +214,9 @@ void SOHotDAV::slotPage(const SODataArray &page, const QString &) {
         break;
     case Moving:
         gotMove(data);
+        break;
+    case FetchingWhole:
+        gotWhole(&data);
         break;
     default:
         setError(QStringLiteral("Unexpected hotmail page state"), true);

@@ -340,6 +340,41 @@ TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
     QFile::remove(s("/tmp/hotdav.oe"));
 }
 
+// Before a delete, a message is fetched whole or named: one past 16 MiB, whether its length
+// says so or it never ends, is too large to keep and is not deleted; the next still comes
+// whole and goes.
+TEST_F(HotDAV, AMessageAskedForWholeComesWholeOrIsNamed) {
+    const QString big = inbox() + s("MSG0001.eml"), small = inbox() + s("MSG0002.eml");
+    const struct {
+        const char *name;
+        QByteArray big;
+        QList<QPair<QString, QString>> switches;
+    } rows[] = {
+        {"a length past the bound", longMessage(17 * kMiB), {}},
+        {"without end", longMessage(100), {{s("get_endless"), s("MSG0001.eml")}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        gateway().reset();
+        const QByteArray smallText = longMessage(300);
+        gateway().setMessages({row.big, smallText});
+        for (const auto &sw : row.switches)
+            gateway().setSwitch(sw.first, sw.second);
+        auto c = client();
+        MailSession session(c.get(), MailSession::DeleteWhole, {big, small});
+        vltest::LoopWatch watch;
+        ASSERT_TRUE(session.run());
+        EXPECT_EQ(session.events,
+                  (QStringList{s("loggedIn"), s("list 2"),
+                               s("unsaved %1: The message is too large to keep").arg(big),
+                               s("whole ") + small, s("wholeDone"), s("deleted ") + small, s("closed")}));
+        EXPECT_EQ(session.whole.value(small), smallText);
+        EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+        const QStringList moves = gateway().requests().filter(QRegularExpression(s("^MOVE ")));
+        EXPECT_TRUE(moves.filter(s("MSG0001")).isEmpty()) << moves.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(HotDAV, ClosingDuringAFetchEndsEverything) {
     gateway().setSwitch(s("get_delay"), s("1"));
     auto c = client();
