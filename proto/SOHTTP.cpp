@@ -163,7 +163,7 @@ void SOHTTP::requestPage(const QString &scheme, const QString &host, int port, c
     const QString method = !m_method.isEmpty() ? m_method
                            : body.isEmpty()    ? QStringLiteral("GET")
                                                : QStringLiteral("POST");
-    m_response.reset(method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0, m_maxPage);
+    m_response.reset(method.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0, m_maxPage, m_pastBound);
     setTimeout(kConnectWait, kTimeoutText);
     connectToHost(type, host, quint16(port));
 }

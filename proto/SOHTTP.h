@@ -34,9 +34,14 @@ public:
     void setSOAP(const QString &action) { m_soapAction = action; }
     void setAuthText(const QString &line) { m_authText = line; }
     void setHeaders(const QStringList &lines) { m_extraHeaders += lines; }
-    // The longest page this caller takes, at most SOHTTPResponse::kMaxPage; a longer one ends
-    // the request with an error as soon as that is certain, and pageTooLarge() says so.
-    void setMaxPage(qsizetype bytes) { m_maxPage = bytes; }
+    // The longest page this caller takes, at most SOHTTPResponse::kMaxPage. A longer one ends
+    // the request with an error as soon as that is certain, and pageTooLarge() says so; or,
+    // with Cut, ends it there with the page's first bytes up to the bound, its connection
+    // closed, and pageCut() says so.
+    void setMaxPage(qsizetype bytes, SOHTTPResponse::PastBound past = SOHTTPResponse::PastBound::Fail) {
+        m_maxPage = bytes;
+        m_pastBound = past;
+    }
 
     // The line set with setAuthText or, once a challenge has been answered, the Digest line
     // that answered it; cleared by the next challenge.
@@ -45,6 +50,8 @@ public:
     [[nodiscard]] QString errorText() const { return m_response.statusText(); }
     [[nodiscard]] QString server() const { return m_server; }
     [[nodiscard]] bool pageTooLarge() const { return m_response.tooLarge(); }
+    // The page delivered is the first part of a longer one (see setMaxPage).
+    [[nodiscard]] bool pageCut() const { return m_response.cut(); }
 
     // One line of the request; false (and the request ended with an error) when it could not
     // be written whole.
@@ -101,6 +108,7 @@ private:
     QString m_challenge;
     bool m_cookiesTaken = false;
     qsizetype m_maxPage = SOHTTPResponse::kMaxPage;
+    SOHTTPResponse::PastBound m_pastBound = SOHTTPResponse::PastBound::Fail;
     SOHTTPResponse m_response;
     QString m_authText;
 };

@@ -17,10 +17,11 @@ constexpr qsizetype kMaxChunkLine = 4096;
 
 } // namespace
 
-void SOHTTPResponse::reset(bool noBody, qsizetype maxPage) {
+void SOHTTPResponse::reset(bool noBody, qsizetype maxPage, PastBound past) {
     *this = SOHTTPResponse();
     m_noBody = noBody;
     m_maxPage = std::clamp<qsizetype>(maxPage, 0, kMaxPage);
+    m_past = past;
 }
 
 SOHTTPResponse::Result SOHTTPResponse::fail(const QString &text) {
@@ -38,6 +39,14 @@ SOHTTPResponse::Result SOHTTPResponse::failTooLarge() {
     return fail(m_maxPage % mib == 0
                     ? QStringLiteral("HTTP error: page larger than %1 MiB").arg(m_maxPage / mib)
                     : QStringLiteral("HTTP error: page larger than %1 bytes").arg(m_maxPage));
+}
+
+SOHTTPResponse::Result SOHTTPResponse::pastBound() {
+    if (m_past == PastBound::Fail)
+        return failTooLarge();
+    // Nothing more of this response is read: what is owed beyond the bound is never held.
+    m_cut = true;
+    return done();
 }
 
 SOHTTPResponse::Result SOHTTPResponse::done() {
@@ -65,11 +74,20 @@ bool SOHTTPResponse::takeLine(QByteArray &line) {
 }
 
 void SOHTTPResponse::appendBody(const char *data, qsizetype size) {
-    if (m_body.size() + size > m_maxPage) {
+    const qsizetype room = m_maxPage - m_body.size();
+    if (size > room && m_past == PastBound::Fail) {
         failTooLarge();
         return;
     }
-    m_body.QByteArray::append(data, size);
+    const qsizetype taken = std::min(size, room);
+    // The buffer doubles as the body grows, but never past the bound: a body at its bound
+    // holds no more memory than the bound.
+    const qsizetype needed = m_body.size() + taken;
+    if (needed > m_body.capacity())
+        m_body.reserve(std::min(m_maxPage, std::max(needed, 2 * m_body.capacity())));
+    m_body.QByteArray::append(data, taken);
+    if (taken < size)
+        pastBound();
 }
 
 void SOHTTPResponse::headerLine(const QByteArray &raw) {
@@ -115,7 +133,7 @@ void SOHTTPResponse::headerLine(const QByteArray &raw) {
             fail(kBadLength);
             return;
         }
-        if (length > m_maxPage) {
+        if (length > m_maxPage && m_past == PastBound::Fail) {
             failTooLarge();
             return;
         }
@@ -156,9 +174,13 @@ bool SOHTTPResponse::takeCounted() {
     if (avail == 0)
         return false;
     const qsizetype n = qsizetype(std::min<qint64>(m_left, avail));
-    appendBody(m_pending.constData() + m_pos, n);
+    const char *from = m_pending.constData() + m_pos;
     m_pos += n;
     m_left -= n;
+    appendBody(from, n);
+    // A body at its bound with more owed is past it already.
+    if (m_result == NeedMore && m_left > 0 && m_body.size() == m_maxPage)
+        pastBound();
     return true;
 }
 
@@ -196,12 +218,14 @@ SOHTTPResponse::Result SOHTTPResponse::feed(const char *data, qsizetype size) {
             if (m_result == NeedMore && m_left == 0)
                 return done();
             break;
-        case BodyToClose:
+        case BodyToClose: {
             if (avail == 0)
                 goto wait;
-            appendBody(m_pending.constData() + m_pos, avail);
+            const char *from = m_pending.constData() + m_pos;
             m_pos += avail;
+            appendBody(from, avail);
             break;
+        }
         case ChunkSize: {
             if (!takeLine(line)) {
                 if (avail > kMaxChunkLine)
@@ -214,7 +238,7 @@ SOHTTPResponse::Result SOHTTPResponse::feed(const char *data, qsizetype size) {
             const qint64 chunkSize = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
             if (!ok || chunkSize < 0 || digits.startsWith('-') || digits.startsWith('+'))
                 return fail(kBadChunk);
-            if (chunkSize > m_maxPage)
+            if (chunkSize > m_maxPage && m_past == PastBound::Fail)
                 return failTooLarge();
             if (chunkSize == 0) {
                 m_phase = Trailers;
@@ -227,7 +251,7 @@ SOHTTPResponse::Result SOHTTPResponse::feed(const char *data, qsizetype size) {
         case ChunkData:
             if (!takeCounted())
                 goto wait;
-            if (m_left == 0)
+            if (m_result == NeedMore && m_left == 0)
                 m_phase = ChunkEnd;
             break;
         case ChunkEnd:

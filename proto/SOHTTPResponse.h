@@ -12,6 +12,9 @@
 class SOHTTPResponse {
 public:
     enum Result { NeedMore, Complete, Failed };
+    // What a body longer than its bound does: fails the response, or is kept up to the bound
+    // and completes the response there (the first part of a message is still worth having).
+    enum class PastBound { Fail, Cut };
 
     // A page, and a header block, are held in memory only up to these sizes; a caller may
     // bound its page tighter.
@@ -19,8 +22,9 @@ public:
     static constexpr qsizetype kMaxHeader = 256 * 1024;
 
     // Forgets the last response. Without a body: the answer to HEAD, whatever its headers.
-    // A body longer than maxPage (at most kMaxPage) fails the response.
-    void reset(bool noBody = false, qsizetype maxPage = kMaxPage);
+    // A body longer than maxPage (at most kMaxPage) fails the response, or with Cut completes
+    // it holding the first maxPage bytes.
+    void reset(bool noBody = false, qsizetype maxPage = kMaxPage, PastBound past = PastBound::Fail);
     // Takes the next bytes received; Complete and Failed are final.
     Result feed(const char *data, qsizetype size);
     // The peer has closed the connection.
@@ -30,6 +34,8 @@ public:
     [[nodiscard]] QString error() const { return m_error; }
     // The response failed for a body longer than its bound.
     [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
+    // The response completed at its bound with more of the body still to come.
+    [[nodiscard]] bool cut() const { return m_cut; }
     [[nodiscard]] bool headersComplete() const { return m_headersComplete; }
     // Digits of the final status line (null until one was read) and its reason phrase.
     [[nodiscard]] QString statusCode() const { return m_statusCode; }
@@ -56,6 +62,8 @@ private:
     bool takeCounted();
     Result fail(const QString &text);
     Result failTooLarge();
+    // Past the bound: fails, or completes with the body as it is.
+    Result pastBound();
     Result done();
 
     Phase m_phase = StatusLine;
@@ -66,7 +74,9 @@ private:
     qsizetype m_headerBytes = 0;
     bool m_noBody = false;
     qsizetype m_maxPage = kMaxPage;
+    PastBound m_past = PastBound::Fail;
     bool m_tooLarge = false;
+    bool m_cut = false;
     bool m_interim = false;
     bool m_headersComplete = false;
     QString m_statusCode;

@@ -13,7 +13,15 @@ namespace {
 
 const QString kAgent = QStringLiteral("Outlook-Express/5.5 (MSIE 5.01; Windows NT 5.0; TmstmpExt)");
 
-enum State { Constructed = 0, LoggingIn = 1, Listing = 2, Idle = 3, Fetching = 4, Moving = 5 };
+enum State {
+    Constructed = 0,
+    LoggingIn = 1,
+    Listing = 2,
+    Idle = 3,
+    Fetching = 4,
+    Moving = 5,
+    FetchingWhole = 6
+};
 
 // Work on a page between two turns of the event loop, in milliseconds.
 constexpr int kSliceMs = 10;
@@ -70,7 +78,45 @@ void SOHotDAV::retrieveMessage(const QString &address) {
         return;
     }
     m_state = Fetching;
-    getPage(address, false, QString(), {}, kMaxWholeText);
+    // A message past what a message may hold is listed from its first part, as from any
+    // mail server: one large message never stops the account from listing.
+    getPage(address, false, QString(), {}, kMaxWholeText, SOHTTPResponse::PastBound::Cut);
+}
+
+void SOHotDAV::fetchWhole(const QStringList &addresses) {
+    if (m_state != Idle) {
+        setError(QStringLiteral("Request to download message during command"), true);
+        return;
+    }
+    const QList<int> order = wholeOrder(addresses, [this] { return m_state == Idle; });
+    if (order.isEmpty())
+        return;
+    m_wholeOrder = order;
+    fetchNextWhole();
+}
+
+void SOHotDAV::fetchNextWhole() {
+    if (m_wholeOrder.isEmpty()) {
+        Q_EMIT sigWholeDone();
+        return;
+    }
+    m_state = FetchingWhole;
+    // A message to be kept whole is had whole or not at all: past what a message may hold
+    // the request fails as soon as that is certain, without reading on.
+    getPage(messageList().at(m_wholeOrder.first()).uid, false, QString(), {}, kMaxWholeText);
+}
+
+void SOHotDAV::gotWhole(const SODataArray *page) {
+    const QString address = messageList().at(m_wholeOrder.takeFirst()).uid;
+    m_state = Idle;
+    QPointer<SOHotDAV> self(this);
+    if (page)
+        Q_EMIT sigWholeMessage(address, *page);
+    else
+        Q_EMIT sigWholeFailed(address, QStringLiteral("The message is too large to keep"));
+    if (!self || ended() || m_state != Idle)
+        return;
+    fetchNextWhole();
 }
 
 // A message's address names it for as long as it exists; there is no validity to check.
@@ -106,10 +152,10 @@ void SOHotDAV::dropRequest() {
 }
 
 void SOHotDAV::getPage(const QString &url, bool reportRedirects, const QString &method,
-                       const QStringList &headers, qsizetype maxPage) {
+                       const QStringList &headers, qsizetype maxPage, SOHTTPResponse::PastBound past) {
     auto *request = new SOHTTP(m_jar, this);
     m_request = request;
-    request->setMaxPage(maxPage);
+    request->setMaxPage(maxPage, past);
     request->setMethod(method);
     request->setHeaders(headers);
     request->setUserAndPwd(m_user, m_password);
@@ -126,10 +172,17 @@ void SOHotDAV::getPage(const QString &url, bool reportRedirects, const QString &
 void SOHotDAV::slotError() {
     if (!m_request || ended())
         return;
-    // A page past its bound (a message past what a message may hold) is too much data, as
-    // from any mail server.
+    // A message asked for whole past what a message may hold is named, and the next one
+    // comes. Any other page past its bound (the gateway page, a listing, the answer to a move)
+    // is too much data, as from any mail server: a page that is not a message has no useful
+    // first part.
     if (m_request->pageTooLarge()) {
-        tooMuchData();
+        if (m_state == FetchingWhole) {
+            dropRequest();
+            gotWhole(nullptr);
+        } else {
+            tooMuchData();
+        }
         return;
     }
     const QString code = m_request->errorCode();
@@ -146,6 +199,7 @@ void SOHotDAV::slotPage(const SODataArray &page, const QString &) {
     if (ended())
         return;
     m_moveStatus = m_request ? m_request->errorCode() : QString();
+    const bool cut = m_request && m_request->pageCut();
     // The page is a copy held by the request: keep it before the request goes.
     const SODataArray data = page;
     dropRequest();
@@ -157,10 +211,13 @@ void SOHotDAV::slotPage(const SODataArray &page, const QString &) {
         gotInbox(data);
         break;
     case Fetching:
-        gotMessage(data);
+        gotMessage(data, cut);
         break;
     case Moving:
         gotMove(data);
+        break;
+    case FetchingWhole:
+        gotWhole(&data);
         break;
     default:
         setError(QStringLiteral("Unexpected hotmail page state"), true);
@@ -281,11 +338,14 @@ void SOHotDAV::gotInbox(const SODataArray &page) {
     });
 }
 
-void SOHotDAV::gotMessage(const SODataArray &page) {
+void SOHotDAV::gotMessage(const SODataArray &page, bool cut) {
     m_state = Idle;
     QPointer<SOHotDAV> self(this);
-    // GET brings the whole message (a page too large to keep is an error, never cut).
-    loadEmail(m_fetchIndex, page, true);
+    if (cut)
+        std::fprintf(stderr, "SOHotDAV::gotMessage: %s: kept the first %d bytes\n",
+                     VLPeerText::trace(m_addresses.value(m_fetchIndex)).constData(), int(page.size()));
+    // GET brings the whole message, or its first part when it is larger than a message may hold.
+    loadEmail(m_fetchIndex, page, !cut);
     if (!self || ended())
         return;
     Q_EMIT sigDownloaded(messageCount(), m_fetchIndex + 1);

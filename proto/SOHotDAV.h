@@ -1,7 +1,9 @@
 #pragma once
 // The incoming-mail client of web-mail accounts reached through a WebDAV mail gateway: finds
 // the inbox with a PROPFIND on the gateway, lists it (addresses and sizes) with a second
-// PROPFIND, fetches whole messages with GET and deletes by moving a message to the trash.
+// PROPFIND, fetches messages with GET (of one larger than a message may hold, a listing
+// keeps its first part; fetchWhole has it whole or names it) and deletes by moving a message
+// to the trash.
 // Every exchange is one request of its own HTTP client, all sharing this client's cookies;
 // its own socket is unused.
 
@@ -35,6 +37,7 @@ public:
     void getMessageList(bool fetch) override;
     void retrieveMessage(const QString &address);
     void deleteMessage(const QString &address, quint32 listedUnder) override;
+    void fetchWhole(const QStringList &addresses) override;
     void closeSocket(bool graceful) override;
 
     // "http://<gateway>/cgi-bin/hmdata" from the environment; empty when none is named.
@@ -62,11 +65,17 @@ protected:
 
 private:
     void getPage(const QString &url, bool reportRedirects, const QString &method,
-                 const QStringList &headers = {}, qsizetype maxPage = SOHTTPResponse::kMaxPage);
+                 const QStringList &headers = {}, qsizetype maxPage = SOHTTPResponse::kMaxPage,
+                 SOHTTPResponse::PastBound past = SOHTTPResponse::PastBound::Fail);
     void gotGateway(const SODataArray &page);
     void gotInbox(const SODataArray &page);
-    void gotMessage(const SODataArray &page);
+    // cut: the page is only the first part of a longer message.
+    void gotMessage(const SODataArray &page, bool cut);
     void gotMove(const SODataArray &page);
+    // The next message asked for whole, or sigWholeDone() when none is left.
+    void fetchNextWhole();
+    // The whole text of the message asked for, or null when it is past what a message may hold.
+    void gotWhole(const SODataArray *page);
     // Lets the current request go; it is deleted once control is back in the event loop.
     void dropRequest();
     // A page is read (or dumped) in slices of about 10 ms: step goes on until its deadline
@@ -83,6 +92,7 @@ private:
     QString m_deleting;
     int m_lines = 0;
     int m_fetchIndex = 0;
+    QList<int> m_wholeOrder; // places in the list of the messages still to fetch whole
     SOCookieJar m_jar;
     QPointer<SOHTTP> m_request;
     QString m_user;

@@ -20,6 +20,8 @@ STATEDIR/mode.json switches behaviour (all optional):
              before what the gateway page, the listing or a "bulk207" answer says (pages
              near the client's bound)
   "get_delay": seconds before a message is sent
+  "get_endless": the name of a message (MSG0001.eml) that GET sends without a length and
+             follows with lines without end, until the client hangs up
 Each request is appended to STATEDIR/requests.log as "METHOD PATH DESTINATION".
 """
 
@@ -112,6 +114,20 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(data)
         self.close_connection = True
 
+    def endless(self, data):
+        self.send_response(200, "OK")
+        self.send_header("Content-Type", "message/rfc822")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        block = (b"x" * 78 + b"\r\n") * 1024
+        try:
+            self.wfile.write(data)
+            while True:
+                self.wfile.write(block)
+        except OSError:
+            pass  # the client hung up
+
     def authorized(self):
         header = self.headers.get("Authorization", "")
         if not header.startswith("Digest "):
@@ -169,6 +185,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(404, "Not Found", "")
             time.sleep(float(m.get("get_delay", 0)))
             with open(os.path.join(STATE, "mail", name), "rb") as f:
+                if name == m.get("get_endless"):
+                    return self.endless(f.read())
                 return self.reply(200, "OK", f.read(), [("Content-Type", "message/rfc822")])
         if self.command == "MOVE":
             if m.get("move") in ("fail207", "fail207long"):

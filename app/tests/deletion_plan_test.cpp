@@ -1,6 +1,7 @@
 // A batch of deletions without a mail table, against a real Dovecot ("Home" POP3 as alice,
-// "Work" IMAP as bob): which delete requests it queues, which messages it keeps on their
-// servers (account gone or changed, no safe copy), and what the mail log records.
+// "Work" IMAP as bob) and the web-mail gateway stand-in: which delete requests it queues,
+// which messages it keeps on their servers (account gone or changed, no safe copy), and
+// what the mail log records.
 
 #include "data_folder.h"
 
@@ -14,12 +15,14 @@
 
 #include "DovecotServer.h"
 #include "GuiHelpers.h"
+#include "HotmailGateway.h"
 #include "ScriptedPeer.h"
 #include "TempDir.h"
 #include "TestCA.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -531,6 +534,47 @@ TEST_F(DeletionPlan, AMessageWhoseWholeCopyCannotBeMadeStaysOnItsServer) {
     EXPECT_EQ(progress.texts.last(),
               VLFileCache::self()->path(u"uid-a@peer.example.org"_s) + u": cannot save"_s);
     EXPECT_FALSE(VLFileCache::self()->exists(u"uid-a@peer.example.org"_s));
+}
+
+// A web-mail message larger than a message may hold is listed from its first part. It cannot
+// be had whole before its delete, so it stays on the server without a copy; the rest go.
+TEST_F(DeletionPlan, AWebMailMessageTooLargeToKeepStaysOnItsServer) {
+    vltest::HotmailGateway &gateway = vltest::HotmailGateway::instance();
+    gateway.reset();
+    const QByteArray big =
+        file("H-big") +
+        QByteArray("A line of a message larger than a message may hold.\r\n").repeated(340000);
+    ASSERT_GT(big.size(), 17 * 1024 * 1024);
+    gateway.setMessages({big, file("H-small")});
+    qputenv("VL_HOTMAIL_GATEWAY", gateway.address().toLatin1());
+    const auto unset = qScopeGuard([] { qunsetenv("VL_HOTMAIL_GATEWAY"); });
+    DataAccount web;
+    web.type = DataAccount::HotMail;
+    web.hotmail.name_.name = u"Web"_s;
+    web.hotmail.incoming.userName = vltest::HotmailGateway::user();
+    web.hotmail.incoming.password = vltest::HotmailGateway::password();
+    storeAccounts({stored(u"Home"_s), web});
+
+    QList<Row> rows = listed(u"Web"_s);
+    ASSERT_EQ(rows.size(), 2);
+    const QString bigUid = row(rows, u"H-big"_s).message.uid, smallUid = row(rows, u"H-small"_s).message.uid;
+    EXPECT_FALSE(row(rows, u"H-big"_s).message.complete);
+    VLDeletionPlan plan(VLDeletionPlan::Logged::Every);
+    for (Row &r : rows)
+        add(plan, r, true);
+    plan.carryOut();
+    ASSERT_EQ(MailBox::self()->queue().size(), 1);
+    EXPECT_EQ(MailBox::self()->queue().first().whole.uids, QStringList{bigUid});
+    Progress progress;
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(progress.deleted, QStringList{smallUid});
+    const QStringList moves = gateway.requests().filter(QRegularExpression(u"^MOVE "_s));
+    EXPECT_TRUE(moves.filter(u"MSG0001"_s).isEmpty()) << moves.join(u'\n').toStdString();
+    EXPECT_FALSE(moves.filter(u"MSG0002"_s).isEmpty());
+    ASSERT_FALSE(progress.texts.isEmpty());
+    EXPECT_EQ(progress.texts.last(), VLFileCache::self()->path(u"H-big@example.org"_s) + u": cannot save"_s);
+    EXPECT_FALSE(VLFileCache::self()->exists(u"H-big@example.org"_s));
+    EXPECT_EQ(VLFileCache::self()->bytes(u"H-small@example.org"_s), file("H-small"));
 }
 
 TEST_F(DeletionPlan, WithoutARecycleBinNothingMoreIsFetched) {

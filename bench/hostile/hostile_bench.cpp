@@ -16,10 +16,11 @@
 // uidl-long-ids: a UIDL listing without end of 100,000-byte unique ids; imap-long-uids: an IMAP
 // listing of a million messages without end whose UIDs have 100,000 digits; imap-max-exists:
 // untagged answers without end to the listing after the largest EXISTS; cram: a new CRAM-MD5
-// challenge for every answer the secure IMAP login gives; hotmail-message: a web-mail message whose body
-// never ends; hotmail-page: a web-mail gateway page that never ends; http-answer: an HTTP answer that never
-// ends, to a request bounded at 1 MiB as the community lookup bounds its answers. SCALE multiplies every
-// protocol wait (0.01: a reply's deadline of 10 minutes is 6 s).
+// challenge for every answer the secure IMAP login gives; hotmail-message: a web-mail message
+// whose body never ends (listed from its first 16 MiB, and the check goes on to its end);
+// hotmail-page: a web-mail gateway page that never ends; http-answer: an HTTP answer that
+// never ends, to a request bounded at 1 MiB as the community lookup bounds its answers.
+// SCALE multiplies every protocol wait (0.01: a reply's deadline of 10 minutes is 6 s).
 
 #include "IMAP4Socket.h"
 #include "POP3Socket.h"

@@ -39,6 +39,17 @@ QList<QByteArray> threeMessages() {
     return out;
 }
 
+constexpr qsizetype kMiB = 1024 * 1024;
+
+// A message of exactly size bytes, most of it lines of text.
+QByteArray longMessage(qsizetype size) {
+    QByteArray m = "From: big@example.test\r\nSubject: big\r\n\r\n";
+    const QByteArray line = "a line of a long message, long enough to take some reading\r\n";
+    while (m.size() + line.size() <= size)
+        m += line;
+    return m + QByteArray(size - m.size(), 'x');
+}
+
 class HotDAV : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -231,19 +242,15 @@ TEST_F(HotDAV, UnreadablePagesAreDumpedPrivately) {
     QFile::remove(target);
 }
 
-// A message keeps at most 16 MiB: one past that is too much data, as from any mail server,
-// refused once its length is known. Every page within its bound, however long, is read a
-// slice at a time: the gateway page, the listing and the answer to a move of 60 MiB each
-// never hold the event loop.
+// A message keeps at most 16 MiB: one past that, whether its length says so or it never
+// ends, is listed from its first 16 MiB as not whole, its reading stops there, and the
+// listing goes on, as from any mail server. A page that is not a message has no useful
+// first part: past its bound it is too much data. Every page within its bound, however
+// long, is read a slice at a time: the gateway page, the listing and the answer to a move
+// of 60 MiB each never hold the event loop.
 TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
-    const qsizetype mib = 1024 * 1024;
-    const auto message = [](qsizetype size) {
-        QByteArray m = "From: big@example.test\r\nSubject: big\r\n\r\n";
-        const QByteArray line = "a line of a long message, long enough to take some reading\r\n";
-        while (m.size() + line.size() <= size)
-            m += line;
-        return m + QByteArray(size - m.size(), 'x');
-    };
+    const qsizetype mib = kMiB;
+    const auto message = longMessage;
     const QString address = inbox() + s("MSG0001.eml");
     struct Row {
         const char *name;
@@ -254,18 +261,30 @@ TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
         QString ending;
     } rows[] = {
         {"message of 16 MiB", {message(16 * mib)}, {}, MailSession::Download, {}, s("closed")},
-        {"message of 17 MiB",
-         {message(17 * mib)},
+        {"message of 17 MiB, then a small one",
+         {message(17 * mib), message(100)},
          {},
          MailSession::Download,
          {},
-         s("error: Server sent too much data")},
+         s("closed")},
+        {"message without end, then a small one",
+         {message(100), message(200)},
+         {{s("get_endless"), s("MSG0001.eml")}},
+         MailSession::Download,
+         {},
+         s("closed")},
         {"listing of 60 MiB",
          {message(100)},
          {{s("listing_bulk"), s("60")}},
          MailSession::Delete,
          {},
          s("closed")},
+        {"gateway page past its bound",
+         {},
+         {{s("gateway_bulk"), s("65")}},
+         MailSession::Download,
+         {},
+         s("error: Server sent too much data")},
         {"gateway page of 60 MiB without the inbox",
          {},
          {{s("gateway_bulk"), s("60")}, {s("tags"), s("missing")}},
@@ -292,9 +311,23 @@ TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
         EXPECT_EQ(session.endings, QStringList{row.ending}) << session.events.join(u'|').toStdString();
         EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
         if (row.mode == MailSession::Download && row.ending == s("closed")) {
-            ASSERT_EQ(session.messages.size(), 1);
-            EXPECT_EQ(session.messages[0].raw, row.messages[0]);
-            EXPECT_TRUE(session.messages[0].complete);
+            ASSERT_EQ(session.messages.size(), row.messages.size());
+            for (qsizetype i = 0; i < row.messages.size(); ++i) {
+                SCOPED_TRACE(i);
+                const QByteArray &sent = row.messages[i];
+                const DataEmailMessage &got = session.messages[i];
+                const QString name = s("MSG%1.eml").arg(i + 1, 4, 10, QLatin1Char('0'));
+                const bool endless = row.switches.contains(qMakePair(s("get_endless"), name));
+                if (endless || sent.size() > 16 * mib) {
+                    // Its beginning, up to the bound, and said to be only that.
+                    EXPECT_EQ(got.raw.size(), 16 * mib);
+                    EXPECT_TRUE(got.raw.startsWith(sent.left(16 * mib)));
+                    EXPECT_FALSE(got.complete);
+                } else {
+                    EXPECT_EQ(got.raw, sent);
+                    EXPECT_TRUE(got.complete);
+                }
+            }
         }
         if (row.switches.value(0).first == s("listing_bulk")) {
             // Every resource of the long listing is listed.
@@ -305,6 +338,41 @@ TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
         }
     }
     QFile::remove(s("/tmp/hotdav.oe"));
+}
+
+// Before a delete, a message is fetched whole or named: one past 16 MiB, whether its length
+// says so or it never ends, is too large to keep and is not deleted; the next still comes
+// whole and goes.
+TEST_F(HotDAV, AMessageAskedForWholeComesWholeOrIsNamed) {
+    const QString big = inbox() + s("MSG0001.eml"), small = inbox() + s("MSG0002.eml");
+    const struct {
+        const char *name;
+        QByteArray big;
+        QList<QPair<QString, QString>> switches;
+    } rows[] = {
+        {"a length past the bound", longMessage(17 * kMiB), {}},
+        {"without end", longMessage(100), {{s("get_endless"), s("MSG0001.eml")}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        gateway().reset();
+        const QByteArray smallText = longMessage(300);
+        gateway().setMessages({row.big, smallText});
+        for (const auto &sw : row.switches)
+            gateway().setSwitch(sw.first, sw.second);
+        auto c = client();
+        MailSession session(c.get(), MailSession::DeleteWhole, {big, small});
+        vltest::LoopWatch watch;
+        ASSERT_TRUE(session.run());
+        EXPECT_EQ(session.events,
+                  (QStringList{s("loggedIn"), s("list 2"),
+                               s("unsaved %1: The message is too large to keep").arg(big),
+                               s("whole ") + small, s("wholeDone"), s("deleted ") + small, s("closed")}));
+        EXPECT_EQ(session.whole.value(small), smallText);
+        EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+        const QStringList moves = gateway().requests().filter(QRegularExpression(s("^MOVE ")));
+        EXPECT_TRUE(moves.filter(s("MSG0001")).isEmpty()) << moves.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(HotDAV, ClosingDuringAFetchEndsEverything) {

@@ -264,6 +264,73 @@ TEST(HTTPResponseBounds, APageAboveItsBoundFails) {
         } else {
             EXPECT_EQ(r.body().size(), row.bound);
         }
+        EXPECT_LE(r.body().capacity(), row.bound);
+    }
+}
+
+// A caller may keep the first part of a longer page instead: the response completes once it
+// holds the bound and more is certain to follow, however the page is framed, and holds no
+// more memory than the bound. A page that ends at its bound is whole.
+TEST(HTTPResponseBounds, WithCutAPageKeepsItsFirstPartUpToTheBound) {
+    const qsizetype bound = 1024 * 1024;
+    const qsizetype piece = 700 * 1024; // bytes fed at a time, so the cut falls inside one
+    const auto body = [](qsizetype size) {
+        QByteArray b(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            b[i] = char('a' + i % 23);
+        return b;
+    };
+    const auto chunked = [](const QByteArray &b, qsizetype chunk) {
+        QByteArray out;
+        for (qsizetype at = 0; at < b.size(); at += chunk)
+            out +=
+                QByteArray::number(std::min(chunk, b.size() - at), 16) + "\r\n" + b.mid(at, chunk) + "\r\n";
+        return out + "0\r\n\r\n";
+    };
+    const QByteArray plain = "HTTP/1.0 200 OK\r\n\r\n";
+    const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const auto length = [](qsizetype n) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(n) + "\r\n\r\n";
+    };
+    const struct {
+        const char *name;
+        QByteArray stream;
+        bool closeAfter; // the peer hangs up after the stream
+        bool cut;
+        int pieces; // fed before the result
+    } rows[] = {
+        {"to the end of the stream, past the bound", plain + body(3 * bound), true, true, 2},
+        {"to the end of the stream, at the bound", plain + body(bound), true, false, 2},
+        {"a length past the bound", length(3 * bound) + body(3 * bound), false, true, 2},
+        {"a length at the bound", length(bound) + body(bound), false, false, 2},
+        {"a length one past the bound, cut once the bound is held", length(bound + 1) + body(bound), false,
+         true, 2},
+        {"chunks past the bound", chunkedHead + chunked(body(3 * bound), piece), false, true, 2},
+        {"one chunk larger than the bound", chunkedHead + chunked(body(3 * bound), 3 * bound), false, true,
+         2},
+        {"chunks up to the bound", chunkedHead + chunked(body(bound), piece), false, false, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SOHTTPResponse r;
+        r.reset(false, bound, SOHTTPResponse::PastBound::Cut);
+        SOHTTPResponse::Result result = SOHTTPResponse::NeedMore;
+        int pieces = 0;
+        for (qsizetype at = 0; result == SOHTTPResponse::NeedMore && at < row.stream.size(); at += piece) {
+            result = r.feed(row.stream.constData() + at, std::min(piece, row.stream.size() - at));
+            ++pieces;
+        }
+        if (row.closeAfter && result == SOHTTPResponse::NeedMore)
+            result = r.finish();
+        ASSERT_EQ(result, SOHTTPResponse::Complete) << r.error().toStdString();
+        EXPECT_EQ(pieces, row.pieces);
+        EXPECT_EQ(r.cut(), row.cut);
+        EXPECT_FALSE(r.tooLarge());
+        EXPECT_EQ(r.body(), body(bound));
+        EXPECT_LE(r.body().capacity(), bound);
+        // Complete is final: what still arrives is not read.
+        EXPECT_EQ(r.feed("more", 4), SOHTTPResponse::Complete);
+        EXPECT_EQ(r.body().size(), bound);
     }
 }
 
