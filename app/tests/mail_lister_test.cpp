@@ -50,6 +50,18 @@ DataEmailMessage mail(const QString &account, const QString &uid, const QString 
 }
 
 // Bytes this process has taken from the heap and not given back.
+// Whatever a test's outcome, nothing is left waiting on the blacklist and community services
+// when it ends.
+void letLookupsGo(vltest::DnsPeer &dns, apptest::HeldCommunity &community) {
+    VLDNSRBL::self().cancelAll();
+    VLTM::self().cancelAll();
+    dns.releaseAll();
+    community.close();
+    community.answerAll(false);
+    EXPECT_TRUE(vltest::waitUntil([] { return !VLDNSRBL::self().busy() && !VLTM::self().busy(); }));
+    qunsetenv("VL_TM_HOST");
+}
+
 qint64 heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
@@ -535,15 +547,7 @@ TEST_F(MailLister, AnswersAskedBeforeTheServiceChangedMarkNoRow) {
         apptest::HeldCommunity community;
         ASSERT_TRUE(community.start());
         qputenv("VL_TM_HOST", community.host().toLatin1());
-        const auto letGo = qScopeGuard([&] {
-            VLDNSRBL::self().cancelAll();
-            VLTM::self().cancelAll();
-            dns.releaseAll();
-            community.close();
-            community.answerAll(false);
-            EXPECT_TRUE(vltest::waitUntil([] { return !VLDNSRBL::self().busy() && !VLTM::self().busy(); }));
-            qunsetenv("VL_TM_HOST");
-        });
+        const auto letGo = qScopeGuard([&] { letLookupsGo(dns, community); });
 
         const QString prefix = QString::fromLatin1(c.name).replace(u' ', u'-') + u'-';
         const qsizetype deletions = recorder->starting(u"connecting Home delete"_s).size();
@@ -605,16 +609,7 @@ TEST_F(MailLister, RescansKeepOneWaitingLookupPerMessageAndNotTheMessage) {
     qputenv("VL_TM_HOST", community.host().toLatin1());
     StoreTools::tools()->origin.checkDNS = true;
     StoreTools::tools()->tm.enableTM = true;
-    // Whatever the outcome, nothing is left waiting on the two services when the test ends.
-    const auto letGo = qScopeGuard([&] {
-        VLDNSRBL::self().cancelAll();
-        VLTM::self().cancelAll();
-        dns.releaseAll();
-        community.close();
-        community.answerAll(false);
-        EXPECT_TRUE(vltest::waitUntil([] { return !VLDNSRBL::self().busy() && !VLTM::self().busy(); }));
-        qunsetenv("VL_TM_HOST");
-    });
+    const auto letGo = qScopeGuard([&] { letLookupsGo(dns, community); });
 
     constexpr int kRows = 60;
     constexpr qsizetype kBody = 256 * 1024;
