@@ -432,21 +432,26 @@ TEST_F(MailLister, AutoDeletionWaitsUntilTheQueueIsIdle) {
     EXPECT_EQ(MailBox::self()->queue().first().action, MailBoxRequest::Download);
     // The check fails and the queue runs dry: now the deletion goes out. Its server refuses at
     // once, so the request is seen as it starts, not by looking at the queue later.
+    // What the queue had said by then is read at the same moment: the refused delete may end
+    // before the test looks again.
     QList<MailBoxRequest> started;
+    QStringList saidBefore;
     QObject context;
     QObject::connect(MailBox::self(), &MailBox::sigConnecting, &context,
-                     [&started](const DataAccount &, bool del) {
-                         if (del && !MailBox::self()->queue().isEmpty())
-                             started.append(MailBox::self()->queue().first());
+                     [this, &started, &saidBefore](const DataAccount &, bool del) {
+                         if (!del || MailBox::self()->queue().isEmpty() || !started.isEmpty())
+                             return;
+                         started.append(MailBox::self()->queue().first());
+                         saidBefore =
+                             recorder->events.filter(QRegularExpression(u"^(busy|idle|connecting)"_s));
                      });
     ASSERT_TRUE(vltest::waitUntil([&started] { return !started.isEmpty(); }));
     EXPECT_EQ(started.first().action, MailBoxRequest::Delete);
     EXPECT_EQ(started.first().ids, QStringList{u"1"_s});
     EXPECT_EQ(started.first().account.name(), u"Home"_s);
     // Whoever else heard of the idle queue heard it before the deletion started.
-    EXPECT_EQ(
-        recorder->events.filter(QRegularExpression(u"^(busy|idle|connecting)"_s)),
-        (QStringList{u"connecting Other"_s, u"busy"_s, u"idle"_s, u"connecting Home delete"_s, u"busy"_s}));
+    EXPECT_EQ(saidBefore,
+              (QStringList{u"connecting Other"_s, u"busy"_s, u"idle"_s, u"connecting Home delete"_s}));
 }
 
 TEST_F(MailLister, AutoDeletionLeavesAMessageWhoseCopyCannotBeSaved) {
