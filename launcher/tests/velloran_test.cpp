@@ -275,7 +275,10 @@ TEST_F(VelloranProgram, TheEnvironmentAndTheOptionsItReads) {
         Velloran run(home, {QStringLiteral("VL_STOREDIR=") + chosen, QStringLiteral("VL_BAYES_INIT=")});
         // Shown minimised: asked to start iconic (with no window manager on this display,
         // nobody takes it off the screen).
-        const XWindow main = waitForWindow(run.pid(), isMain);
+        // Read once it is mapped or iconic: the window exists, with its title, a moment before
+        // Qt gives it the hints it is shown with.
+        const XWindow main =
+            waitForWindow(run.pid(), [](const XWindow &w) { return isMain(w) && (w.viewable || w.iconic); });
         ASSERT_FALSE(main.id.isEmpty()) << run.err().toStdString();
         EXPECT_TRUE(main.iconic);
         EXPECT_EQ(count(windowsOf(run.pid(), true), isSplash), 0);
