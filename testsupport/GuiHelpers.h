@@ -4,9 +4,11 @@
 // mnemonics and keep a picture of each window under the build's "screenshots/".
 
 #include <QChar>
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +32,25 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
 // The same, until the condition holds and still holds once the event loop has come round
 // after it began to: what was left for the event loop then (a zero-delay step) has run.
 bool waitUntilSettled(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+// Runs the event loop until the sender's signal reports that a state it tells as a bool (busy,
+// running) has ended, at most timeoutMs; true at once when on is false already. It waits on
+// the signal itself, without polling, for programs that time what they wait for.
+template <typename Sender>
+bool runUntilOff(const Sender *sender, void (Sender::*signal)(bool), bool on, int timeoutMs) {
+    if (!on)
+        return true;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    QObject::connect(sender, signal, &loop, [&loop](bool stillOn) {
+        if (!stillOn)
+            loop.exit(0);
+    });
+    bound.start(timeoutMs);
+    return loop.exec() == 0;
+}
 
 // Arranges for action to run on the modal window that the code under test is about to
 // open (with exec() or a static dialog function), once it shows and, when objectName is

@@ -17,9 +17,10 @@
 #include "data/store_account_list.h"
 #include "data/store_options.h"
 
+#include "GuiHelpers.h"
+
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -28,36 +29,6 @@ namespace {
 
 QStringList subjects(const QString &arg) {
     return arg == QLatin1String("-") ? QStringList() : arg.split(u',');
-}
-
-// Runs the event loop until the mailbox queue has run dry.
-bool waitForIdle() {
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    QObject::connect(MailBox::self(), &MailBox::sigBusy, &loop, [&loop](bool busy) {
-        if (!busy)
-            loop.exit(0);
-    });
-    bound.start(60000);
-    return !MailBox::self()->busy() || loop.exec() == 0;
-}
-
-// Runs the event loop until the lister's processing run has ended.
-bool waitForProcessed(const VLMailLister &lister) {
-    if (!lister.processing())
-        return true;
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    QObject::connect(&lister, &VLMailLister::sigProcessing, &loop, [&loop](bool running) {
-        if (!running)
-            loop.exit(0);
-    });
-    bound.start(60000);
-    return loop.exec() == 0;
 }
 
 [[noreturn]] void dieHere(const char *stage) {
@@ -110,7 +81,7 @@ int main(int argc, char **argv) {
     VLMailLister lister(nullptr, "maillister");
     MailBox::self()->download(*accounts->account(QStringLiteral("Mail")), false);
     MailBox::self()->go();
-    if (!waitForIdle())
+    if (!vltest::runUntilOff(MailBox::self(), &MailBox::sigBusy, MailBox::self()->busy(), 60000))
         return 4;
     // The list takes in what the queue said from the event loop.
     while (lister.pendingArrivals() > 0)
@@ -153,7 +124,7 @@ int main(int argc, char **argv) {
             dieHere("commit");
     });
     lister.processMail();
-    if (!waitForProcessed(lister))
+    if (!vltest::runUntilOff(&lister, &VLMailLister::sigProcessing, lister.processing(), 60000))
         return 5;
     std::fprintf(stdout, "done\n");
     return 0;

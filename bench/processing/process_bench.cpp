@@ -25,6 +25,7 @@
 #include "data/store_options.h"
 
 #include "DovecotServer.h"
+#include "GuiHelpers.h"
 #include "StallWatch.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -83,37 +83,6 @@ QList<QByteArray> corpus(int count) {
         out << m;
     }
     return out;
-}
-
-bool runUntilIdle(int timeoutMs) {
-    if (!MailBox::self()->busy())
-        return true;
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    QObject::connect(MailBox::self(), &MailBox::sigBusy, &loop, [&loop](bool busy) {
-        if (!busy)
-            loop.exit(0);
-    });
-    bound.start(timeoutMs);
-    return loop.exec() == 0;
-}
-
-// Runs the event loop until the lister's processing run has ended.
-bool runUntilProcessed(const VLMailLister &lister, int timeoutMs) {
-    if (!lister.processing())
-        return true;
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    QObject::connect(&lister, &VLMailLister::sigProcessing, &loop, [&loop](bool running) {
-        if (!running)
-            loop.exit(0);
-    });
-    bound.start(timeoutMs);
-    return loop.exec() == 0;
 }
 
 } // namespace
@@ -184,7 +153,7 @@ int main(int argc, char **argv) {
     clock.start();
     MailBox::self()->download(*StoreAccountList::accounts()->account(QStringLiteral("Bench")), false);
     MailBox::self()->go();
-    if (!runUntilIdle(600000))
+    if (!vltest::runUntilOff(MailBox::self(), &MailBox::sigBusy, MailBox::self()->busy(), 600000))
         return 4;
     // The list takes in what the queue said from the event loop.
     while (lister.pendingArrivals() > 0)
@@ -206,7 +175,7 @@ int main(int argc, char **argv) {
     const qint64 callNs = held.nsecsElapsed();
     vltest::StallWatch stall;
     stall.note(callNs);
-    if (!runUntilProcessed(lister, 600000))
+    if (!vltest::runUntilOff(&lister, &VLMailLister::sigProcessing, lister.processing(), 600000))
         return 5;
     stall.stop();
     const double processing = double(clock.nsecsElapsed()) / 1e9;
