@@ -523,7 +523,8 @@ TEST_F(MainWindowTest, AServersMarkupIsShownAsTypedAndLoadsNothing) {
             EXPECT_EQ(box->textFormat(), Qt::PlainText);
             // Laid out and painted, as the user sees it.
             box->adjustSize();
-            box->grab();
+            EXPECT_FALSE(
+                vltest::saveScreenshot(box, u"server_error_as_typed_"_s + QLatin1String(h.name)).isEmpty());
             const auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
             ASSERT_NE(label, nullptr);
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
