@@ -490,7 +490,7 @@ void MailBox::slotNotDeleted(const QString &uid, const QString &reason) {
         return;
     MailSocket *const client = m_client;
     std::fprintf(stderr, "MailBox::slotNotDeleted: %s: %s: %s\n", qPrintable(m_queue.first().account.name()),
-                 qPrintable(uid), qPrintable(reason));
+                 VLPeerText::trace(uid).constData(), VLPeerText::trace(reason).constData());
     const qsizetype i = m_deleting.indexOf(uid);
     if (i < 0) {
         m_client->closeSocket(true);
