@@ -146,13 +146,21 @@ bool activate(QWidget *window, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     if (!waitExposed(window, timeoutMs))
         return false;
+    // Active, and the keyboard focus inside it: a key typed next reaches this window, not
+    // the one that had the focus before.
+    const auto holdsKeyboard = [window] {
+        const QWidget *focus = QApplication::focusWidget();
+        return window->isActiveWindow() && (!focus || focus->window() == window);
+    };
     do {
         window->raise();
-        if (!focusOnX11(window)) {
+        if (!focusOnX11(window))
             window->activateWindow();
-            QApplication::setActiveWindow(window);
-        }
-        if (QTest::qWaitForWindowActive(window, int(std::min<qint64>(1000, deadline.remainingTime()))))
+        // Qt's own idea of the active window follows at once, not only once the server's
+        // focus events have come round; this asks no window manager for anything.
+        QApplication::setActiveWindow(window);
+        if (QTest::qWaitForWindowActive(window, int(std::min<qint64>(1000, deadline.remainingTime()))) &&
+            waitUntilSettled(holdsKeyboard, int(std::min<qint64>(1000, deadline.remainingTime()))))
             return true;
     } while (!deadline.hasExpired());
     return false;
