@@ -283,7 +283,8 @@ void IMAP4Socket::fetchNext() {
     Q_EMIT sigDownloaded(count, m_fetchedCount);
 }
 
-void IMAP4Socket::deleteMessage(const QString &uid, quint32 listedUnder) {
+// A uid names one message for as long as the mailbox keeps its UIDVALIDITY: the size adds nothing.
+void IMAP4Socket::deleteMessage(const QString &uid, quint32 listedUnder, qint64) {
     if (m_state != State::Selected) {
         setError(QStringLiteral("Request to delete message during command"), true);
         return;

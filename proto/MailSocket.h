@@ -34,8 +34,9 @@ public:
     virtual void getMessageList(bool fetch) = 0;
     // Only when idle: deletes one message by its unique id; sigDeleted, or sigNotDeleted when
     // the id no longer names the message meant. listedUnder: the UIDVALIDITY the id was listed
-    // under (DataEmailMessage::uidValidity), 0 when none was.
-    virtual void deleteMessage(const QString &uid, quint32 listedUnder) = 0;
+    // under (DataEmailMessage::uidValidity), 0 when none was. listedSize: the size on the
+    // server the id was listed with (DataEmailMessage::listedSize), -1 when none was.
+    virtual void deleteMessage(const QString &uid, quint32 listedUnder, qint64 listedSize) = 0;
     // true: the protocol's goodbye, sigClosed() on its answer; false: drop the link at once.
     virtual void closeSocket(bool graceful) = 0;
     // Only when idle, after a listing: fetches the whole text of each of the messages, in

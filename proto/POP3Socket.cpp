@@ -157,8 +157,10 @@ void POP3Socket::fetchWhole(const QStringList &uids) {
     startFetching();
 }
 
-// A POP3 id holds for as long as the message is on the server; there is no validity to check.
-void POP3Socket::deleteMessage(const QString &uid, quint32) {
+// A POP3 id has no validity to check, and a server may hand a gone message's id to a new one:
+// the size the id was listed with tells them apart. Where either listing gave no size, the id
+// alone decides, as it always has.
+void POP3Socket::deleteMessage(const QString &uid, quint32, qint64 listedSize) {
     m_deletingId.clear();
     if (m_state != State::Ready) {
         setError(QStringLiteral("Request to delete message during command"), true);
@@ -168,6 +170,22 @@ void POP3Socket::deleteMessage(const QString &uid, quint32) {
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).uid != uid)
             continue;
+        const qint64 size = list.at(i).listedSize;
+        if (listedSize >= 0 && size >= 0 && size != listedSize) {
+            std::fprintf(stderr,
+                         "POP3Socket::deleteMessage: %s: listed with %lld bytes, now %lld: not deleted\n",
+                         VLPeerText::trace(uid).constData(), static_cast<long long>(listedSize),
+                         static_cast<long long>(size));
+            // From the event loop, as a server's answer would come: the owner's next request
+            // does not run inside this call.
+            QTimer::singleShot(0, this, [this, uid] {
+                if (m_state == State::Ready && !ended())
+                    Q_EMIT sigNotDeleted(
+                        uid, QStringLiteral("POP3 message %1 changed since it was listed; it was not deleted")
+                                 .arg(uid));
+            });
+            return;
+        }
         if (!send(QStringLiteral("DELE %1").arg(m_numbers.at(i)), "DELE"))
             return;
         m_deletingId = uid;

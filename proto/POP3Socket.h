@@ -45,7 +45,7 @@ public:
 
     void login() override;
     void getMessageList(bool fetch) override;
-    void deleteMessage(const QString &uid, quint32 listedUnder) override;
+    void deleteMessage(const QString &uid, quint32 listedUnder, qint64 listedSize) override;
     void closeSocket(bool graceful) override;
     void fetchWhole(const QStringList &uids) override;
 

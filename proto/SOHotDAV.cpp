@@ -120,7 +120,7 @@ void SOHotDAV::gotWhole(const SODataArray *page) {
 }
 
 // A message's address names it for as long as it exists; there is no validity to check.
-void SOHotDAV::deleteMessage(const QString &address, quint32) {
+void SOHotDAV::deleteMessage(const QString &address, quint32, qint64) {
     if (m_state != Idle) {
         setError(QStringLiteral("Request to delete message during command"), true);
         return;

@@ -36,7 +36,7 @@ public:
     void login() override;
     void getMessageList(bool fetch) override;
     void retrieveMessage(const QString &address);
-    void deleteMessage(const QString &address, quint32 listedUnder) override;
+    void deleteMessage(const QString &address, quint32 listedUnder, qint64 listedSize) override;
     void fetchWhole(const QStringList &addresses) override;
     void closeSocket(bool graceful) override;
 

@@ -88,11 +88,12 @@ void MailBox::download(const DataAccount &account, bool timed) {
 }
 
 void MailBox::deleteMail(const DataAccount &account, const QStringList &uids,
-                         const MailBoxRequest::WholeCopies &whole,
-                         const QHash<QString, quint32> &listedUnder) {
+                         const MailBoxRequest::WholeCopies &whole, const QHash<QString, quint32> &listedUnder,
+                         const QHash<QString, qint64> &listedSizes) {
     MailBoxRequest request(MailBoxRequest::Delete, account, uids);
     request.whole = whole;
     request.listedUnder = listedUnder;
+    request.listedSizes = listedSizes;
     m_queue.append(request);
 }
 
@@ -430,7 +431,8 @@ void MailBox::deleteAt(qsizetype index) {
         return;
     }
     const QString &uid = m_deleting.at(index);
-    m_client->deleteMessage(uid, m_queue.first().listedUnder.value(uid));
+    const MailBoxRequest &head = m_queue.first();
+    m_client->deleteMessage(uid, head.listedUnder.value(uid), head.listedSizes.value(uid, -1));
 }
 
 void MailBox::slotDownloaded(int total, int number) {

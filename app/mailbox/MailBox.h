@@ -29,10 +29,12 @@ public:
     void download(const DataAccount &account, bool timed);
     // whole: which of the uids are first fetched whole and kept, in the same session; a
     // message that cannot be had or kept then is not deleted.
-    // listedUnder: the UIDVALIDITY each uid was listed under, where there was one.
+    // listedUnder: the UIDVALIDITY each uid was listed under, where there was one; listedSizes:
+    // the size on the server each uid was listed with, where there was one.
     void deleteMail(const DataAccount &account, const QStringList &uids,
                     const MailBoxRequest::WholeCopies &whole = {},
-                    const QHash<QString, quint32> &listedUnder = {});
+                    const QHash<QString, quint32> &listedUnder = {},
+                    const QHash<QString, qint64> &listedSizes = {});
     // Starts the queue unless it is working already (then true: the new requests are
     // reached in turn); false when nothing could be started.
     bool go();

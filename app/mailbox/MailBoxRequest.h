@@ -43,6 +43,9 @@ public:
     // Delete: the UIDVALIDITY each uid was listed under, where it was listed under one (IMAP);
     // a uid whose mailbox holds another value now is left alone.
     QHash<QString, quint32> listedUnder;
+    // Delete: the size on the server each uid was listed with, where the listing gave one; a
+    // POP3 uid that now names a message of another size is left alone.
+    QHash<QString, qint64> listedSizes;
     WholeCopies whole; // Delete: which of ids are fetched whole and kept first
     bool loginChanged;
     bool timed; // Download: started by a timer rather than by the user

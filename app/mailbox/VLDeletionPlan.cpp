@@ -197,7 +197,7 @@ void VLDeletionPlan::decide() {
         if (copy.forDelete && m_entries.at(copy.entry).safe)
             taken->insert(VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier()));
     for (const auto &[group, account] : groups) {
-        Request request{*account, {}, {}, {}};
+        Request request{*account, {}, {}, {}, {}};
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
         QHash<QString, QString> identities;
@@ -215,6 +215,8 @@ void VLDeletionPlan::decide() {
             request.uids.append(message.uid);
             if (message.uidValidity != 0)
                 request.listedUnder.insert(message.uid, message.uidValidity);
+            if (message.listedSize >= 0)
+                request.listedSizes.insert(message.uid, message.listedSize);
         }
         if (!identities.isEmpty()) {
             // Each whole copy is written as it arrives; the folder is flushed once, when the
@@ -252,7 +254,8 @@ void VLDeletionPlan::queue() {
     if (m_stopped)
         return;
     for (const Request &request : std::as_const(m_requests)) {
-        MailBox::self()->deleteMail(request.account, request.uids, request.whole, request.listedUnder);
+        MailBox::self()->deleteMail(request.account, request.uids, request.whole, request.listedUnder,
+                                    request.listedSizes);
         for (const QString &uid : request.uids)
             m_queued.append({request.account.name(), uid});
     }

@@ -58,6 +58,44 @@ protected:
         vltest::fillMaildir(DovecotServer::instance().maildir(user), files);
     }
 
+    // Gives the message file that holds marker other bytes, as a server that reuses an id
+    // would: the file keeps its name, and with it its uid, and the size the server noted
+    // beside that uid goes, so that it measures the file anew.
+    static void replaceKeepingId(const QString &maildir, const QByteArray &marker, const QByteArray &bytes) {
+        QString replaced;
+        for (const QString &sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
+            QDir dir(maildir + sub);
+            for (const QString &name : dir.entryList(QDir::Files)) {
+                QFile f(dir.filePath(name));
+                if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains(marker))
+                    continue;
+                f.close();
+                ASSERT_TRUE(replaced.isEmpty()) << name.toStdString();
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(f.write(bytes), bytes.size());
+                replaced = name.section(u':', 0, 0);
+            }
+        }
+        ASSERT_FALSE(replaced.isEmpty());
+        // A line of the uid list: "<uid> <noted values> :<file name>".
+        QFile list(maildir + QStringLiteral("/dovecot-uidlist"));
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = list.readAll().split('\n');
+        list.close();
+        int changed = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0 && lines[i].mid(colon + 1) == replaced.toLatin1()) {
+                lines[i] = lines[i].left(lines[i].indexOf(' ')) + ' ' + lines[i].mid(colon);
+                ++changed;
+            }
+        }
+        ASSERT_EQ(changed, 1);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray text = lines.join('\n');
+        ASSERT_EQ(list.write(text), text.size());
+    }
+
     void checkBoth(bool timed) {
         MailBox::self()->download(stored(QStringLiteral("Home")), timed);
         MailBox::self()->download(stored(QStringLiteral("Work")), timed);
@@ -285,6 +323,49 @@ TEST_F(MailBoxDovecot, DeletingTwoOfThreeReportsAfterTheClose) {
     EXPECT_EQ(rows(), (QStringList{u"Home h2"_s, u"Work w1"_s}));
     EXPECT_EQ(DovecotServer::instance().messageFiles(QStringLiteral("alice")), 1);
     EXPECT_EQ(DovecotServer::instance().messageFiles(QStringLiteral("bob")), 1);
+}
+
+// A POP3 message replaced on the server under the same unique id between the check and the
+// processing: the id its row was marked under now names a message of another size, which
+// the delete session leaves on the server and says so; the other marked messages go. The
+// next check shows the new message in a row of its own, unmarked.
+TEST_F(MailBoxDovecot, APop3MessageReplacedUnderItsIdStaysAndTheOthersGo) {
+    fill(QStringLiteral("alice"), {"h1", "h2", "h3"});
+    MailBox::self()->download(stored(QStringLiteral("Home")), false);
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(rows(), (QStringList{u"Home h1"_s, u"Home h2"_s, u"Home h3"_s}));
+    const QString replacedId = rowOf(u"Home"_s, u"h2"_s)->message().uid;
+    for (int row = 0; row < 3; ++row)
+        table()->scannerItem(row)->setDeleteChecked(QString(), true);
+
+    const QString maildir = DovecotServer::instance().maildir(QStringLiteral("alice"));
+    replaceKeepingId(maildir, "Subject: h2\r\n", mailFile("h2 again") + "A longer body.\r\n");
+    lister->processMail();
+    ASSERT_TRUE(runQueue());
+
+    EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
+    EXPECT_EQ(recorder->deleted.size(), 2) << recorder->deleted.join(u' ').toStdString();
+    EXPECT_FALSE(recorder->deleted.contains(u"Home "_s + replacedId));
+    QStringList held;
+    for (const vltest::MaildirFile &file : vltest::maildirFiles(maildir))
+        held << file.subject;
+    EXPECT_EQ(held, QStringList{u"h2 again"_s});
+    // Said as the message is left alone, and again as the session's last word.
+    const QString said = u"POP3 message %1 changed since it was listed; it was not deleted"_s.arg(replacedId);
+    EXPECT_EQ(recorder->starting(u"progress Home: POP3"_s),
+              (QStringList{u"progress Home: %1 (3,0)"_s.arg(said), u"progress Home: %1 (3,2)"_s.arg(said)}))
+        << recorder->events.join(u'\n').toStdString();
+    EXPECT_EQ(progressText(), u"Home: "_s + said);
+    ASSERT_TRUE(waitForReportedRowsGone());
+    EXPECT_EQ(rows(), QStringList{u"Home h2"_s});
+
+    MailBox::self()->download(stored(QStringLiteral("Home")), false);
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(rows(), QStringList{u"Home h2 again"_s});
+    if (const VLScannerItem *now = rowOf(u"Home"_s, u"h2 again"_s)) {
+        EXPECT_EQ(now->message().uid, replacedId);
+        EXPECT_FALSE(now->isDeleteChecked());
+    }
 }
 
 // ---------------------------------------------------------------- refused logins

@@ -68,7 +68,7 @@ play(const uint8_t *data, size_t size,
         if (toDelete.isEmpty())
             c->closeSocket(true);
         else
-            c->deleteMessage(toDelete.takeFirst(), 0);
+            c->deleteMessage(toDelete.takeFirst(), 0, -1);
     };
     QObject::connect(c, &MailSocket::sigError, &loop, end);
     QObject::connect(c, &MailSocket::sigAuthError, &loop, end);

@@ -115,6 +115,8 @@ public:
     QElapsedTimer sinceEnd;
     // The UIDVALIDITY the ids to delete were listed under, as the queue passes it on.
     quint32 listedUnder = 0;
+    // The size each id to delete was listed with, as the queue passes it on (-1 when absent).
+    QHash<QString, qint64> listedSizes;
 
 private:
     void end(const QString &what) {
@@ -129,7 +131,8 @@ private:
             m_client->closeSocket(true);
             return;
         }
-        m_client->deleteMessage(m_toDelete.takeFirst(), listedUnder);
+        const QString uid = m_toDelete.takeFirst();
+        m_client->deleteMessage(uid, listedUnder, listedSizes.value(uid, -1));
     }
 
     MailSocket *m_client;

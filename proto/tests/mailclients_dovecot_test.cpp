@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -394,6 +395,67 @@ TEST(IMAP4DovecotExpunge, OnlyWhatThisSessionFlaggedGoes) {
         EXPECT_EQ(del.endings, QStringList{QStringLiteral("closed")}) << del.events.join(u'|').toStdString();
         EXPECT_EQ(heldWithFlags(server.maildir(a.user)), r.after);
     }
+}
+
+// A POP3 id is checked against the size it was listed with: another size is another message,
+// which stays; an id listed without a size goes as it always did. A message left alone leaves
+// the session ready for the next delete, whose DELE still names the right message.
+TEST(POP3DovecotDelete, AnIdListedWithAnotherSizeStays) {
+    struct Row {
+        const char *subject;
+        std::optional<qint64> offset; // added to the message's size for its listed size
+        bool goes;
+    };
+    const Row rows[] = {
+        {"same", 0, true},
+        {"bigger", 1, false},
+        {"smaller, right after another left alone", -3, false},
+        {"listed without a size", std::nullopt, true},
+        {"last, the same", 0, true},
+    };
+    auto &server = DovecotServer::instance();
+    const Account a = freshUser();
+    QList<QByteArray> files;
+    for (const Row &r : rows)
+        files << message(r.subject, "text\r\n");
+    vltest::fillMaildir(server.maildir(a.user), files);
+
+    auto client = makeClient(Protocol::POP3, false, a);
+    MailSession download(client.get(), MailSession::Download);
+    ASSERT_TRUE(download.run());
+    ASSERT_EQ(download.messages.size(), std::size(rows));
+    QStringList ids;
+    QHash<QString, qint64> sizes;
+    QStringList expected;
+    QStringList after;
+    for (const Row &r : rows) {
+        const DataEmailMessage *m = nullptr;
+        for (const DataEmailMessage &listed : download.messages)
+            if (listed.subject == QLatin1String(r.subject))
+                m = &listed;
+        ASSERT_TRUE(m) << r.subject;
+        ASSERT_GT(m->listedSize, 0) << r.subject;
+        ids << m->uid;
+        if (r.offset)
+            sizes.insert(m->uid, m->listedSize + *r.offset);
+        expected << (r.goes
+                         ? u"deleted "_s + m->uid
+                         : u"notDeleted %1: POP3 message %1 changed since it was listed; it was not deleted"_s
+                               .arg(m->uid));
+        if (!r.goes)
+            after << QLatin1String(r.subject);
+    }
+    auto deleter = makeClient(Protocol::POP3, false, a);
+    MailSession del(deleter.get(), MailSession::Delete, ids);
+    del.listedSizes = sizes;
+    ASSERT_TRUE(del.run());
+    EXPECT_EQ(del.endings, QStringList{u"closed"_s}) << del.events.join(u'|').toStdString();
+    QStringList outcomes = del.events;
+    outcomes.removeIf(
+        [](const QString &e) { return !e.startsWith(u"deleted"_s) && !e.startsWith(u"not"_s); });
+    EXPECT_EQ(outcomes, expected);
+    after.sort();
+    EXPECT_EQ(heldWithFlags(server.maildir(a.user)), after);
 }
 
 // ---------------------------------------------------------------- logins and sizes

@@ -701,7 +701,7 @@ TEST(POP3IMAP4PeerLimits, RequestsDuringACommandAreRefused) {
     const Row rows[] = {
         {"list", [](MailSocket *m) { m->getMessageList(true); },
          QStringLiteral("Request for message UID list during command")},
-        {"delete", [](MailSocket *m) { m->deleteMessage(QStringLiteral("x"), 0); },
+        {"delete", [](MailSocket *m) { m->deleteMessage(QStringLiteral("x"), 0, -1); },
          QStringLiteral("Request to delete message during command")},
         {"close", [](MailSocket *m) { m->closeSocket(true); },
          QStringLiteral("Request to close connection during command")},
