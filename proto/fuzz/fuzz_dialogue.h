@@ -8,14 +8,21 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace fuzzdialogue {
 
@@ -32,6 +39,95 @@ inline QCoreApplication &app() {
     return *a;
 }
 
+// The process's one loopback listener. A fuzzer runs thousands of inputs a second: a listener
+// of its own per input would take a fresh port each time and never give it back soon enough.
+inline QTcpServer &listener() {
+    app();
+    static QTcpServer *s = [] {
+        auto *created = new QTcpServer;
+        if (!created->listen(QHostAddress::LocalHost, 0)) {
+            std::fprintf(stderr, "fuzz_dialogue: no loopback listener: %s\n",
+                         qPrintable(created->errorString()));
+            std::abort();
+        }
+        return created;
+    }();
+    return *s;
+}
+
+// A close that resets the connection: the socket leaves no TIME-WAIT behind.
+inline void resetOnClose(int fd) {
+    const linger abortive{1, 0};
+    if (::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) != 0)
+        std::perror("fuzz_dialogue: setsockopt(SO_LINGER)");
+}
+
+// This process's own socket connected from 127.0.0.1:from to 127.0.0.1:to, or -1.
+inline int ownSocket(quint16 from, quint16 to) {
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    while (const dirent *e = ::readdir(dir)) {
+        char *end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end || fd == ::dirfd(dir))
+            continue;
+        sockaddr_in mine{}, theirs{};
+        socklen_t mineLength = sizeof mine, theirsLength = sizeof theirs;
+        if (::getsockname(int(fd), reinterpret_cast<sockaddr *>(&mine), &mineLength) == 0 &&
+            mine.sin_family == AF_INET && ntohs(mine.sin_port) == from &&
+            ::getpeername(int(fd), reinterpret_cast<sockaddr *>(&theirs), &theirsLength) == 0 &&
+            ntohs(theirs.sin_port) == to && theirs.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
+            found = int(fd);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// One run's server: says the script to the run's client, whole, and closes. However the client
+// goes on (a write that the closed server answers with a reset, or a close of its own), one
+// side of a connection closed in order would keep it in TIME-WAIT for a minute. So the
+// client's socket resets when it is closed, which the client does only once it is done with
+// it: nothing it reads or writes changes. A connection that is not this run's client (one
+// left from an earlier run, never taken) is reset at once.
+class Stage {
+public:
+    explicit Stage(QByteArray script) : m_script(std::move(script)) {
+        QTcpServer &server = listener();
+        QObject::connect(&server, &QTcpServer::newConnection, &m_context, [this, &server] {
+            while (QTcpSocket *peer = server.nextPendingConnection()) {
+                const int client = m_peer ? -1 : ownSocket(peer->peerPort(), server.serverPort());
+                if (client < 0) {
+                    std::fprintf(stderr,
+                                 "fuzz_dialogue: a connection from port %u is not this run's client; reset\n",
+                                 unsigned(peer->peerPort()));
+                    resetOnClose(int(peer->socketDescriptor()));
+                    peer->abort();
+                    peer->deleteLater();
+                    continue;
+                }
+                resetOnClose(client);
+                m_peer = peer;
+                peer->write(m_script);
+                peer->disconnectFromHost();
+            }
+        });
+    }
+    ~Stage() { delete m_peer.data(); }
+    Stage(const Stage &) = delete;
+    Stage &operator=(const Stage &) = delete;
+
+    [[nodiscard]] static quint16 port() { return listener().serverPort(); }
+
+private:
+    QByteArray m_script;
+    QObject m_context; // holds this run's handler of the listener
+    QPointer<QTcpSocket> m_peer;
+};
+
 // The first input byte picks the drive (bit 0: delete instead of fetch, bit 1: secure
 // login, bit 2: a delete fetches every message whole first); the rest is what the server
 // says.
@@ -46,16 +142,8 @@ play(const uint8_t *data, size_t size,
     const bool wholeFirst = data[0] & 4;
     const QByteArray script(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        std::abort();
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &script] {
-        QTcpSocket *peer = server.nextPendingConnection();
-        peer->write(script);
-        peer->disconnectFromHost();
-    });
-
-    std::unique_ptr<MailSocket> client = make(QStringLiteral("127.0.0.1"), server.serverPort(), secure);
+    Stage stage(script);
+    std::unique_ptr<MailSocket> client = make(QStringLiteral("127.0.0.1"), Stage::port(), secure);
     MailSocket *c = client.get();
     QEventLoop loop;
     int endings = 0;

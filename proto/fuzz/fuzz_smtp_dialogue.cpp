@@ -15,19 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int messages = (data[0] & 4) ? 2 : 1;
     const QByteArray script(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        std::abort();
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &script] {
-        QTcpSocket *peer = server.nextPendingConnection();
-        peer->write(script);
-        peer->disconnectFromHost();
-    });
-
+    fuzzdialogue::Stage stage(script);
     auto client = std::make_unique<SMTPSocket>();
     SMTPSocket *c = client.get();
-    c->setup(SOSSLSocket::NoSSL, QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("user"),
-             QStringLiteral("secret"), !helo);
+    c->setup(SOSSLSocket::NoSSL, QStringLiteral("127.0.0.1"), fuzzdialogue::Stage::port(),
+             QStringLiteral("user"), QStringLiteral("secret"), !helo);
     c->setOnlySecure(onlySecure);
     QEventLoop loop;
     int endings = 0;
