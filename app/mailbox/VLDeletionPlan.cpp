@@ -85,7 +85,9 @@ void VLDeletionPlan::planCopies() {
     m_nextCopy = 0;
     if (!StoreOptions::options()->summary.allowRevovery)
         return;
+    m_copies.reserve(m_entries.size());
     QSet<int> toDelete;
+    toDelete.reserve(m_entries.size());
     for (const auto &[group, account] : liveGroups(false))
         for (int index : group->entries)
             toDelete.insert(index);
@@ -109,9 +111,14 @@ bool VLDeletionPlan::writeCopies(const QElapsedTimer *clock) {
     while (m_nextCopy < m_copies.size() && !m_stopped) {
         Copy &copy = m_copies[m_nextCopy++];
         const PackedMessage &message = m_entries.at(copy.entry).message;
+        const QString identity = message.identifier();
+        // Where a copy for a delete lands is looked at again once all are written: found
+        // here, within the slices, rather than for thousands at once then.
+        if (copy.forDelete)
+            copy.path = VLFileCache::self()->path(identity);
         // Text that cannot be read back whole makes no copy.
         if (const std::optional<SODataArray> text = message.raw())
-            copy.number = m_batch.add(message.identifier(), *text, copy.ifStored);
+            copy.number = m_batch.add(identity, *text, copy.ifStored);
         if (clock && clock->elapsed() >= m_sliceMs)
             break;
     }
@@ -142,23 +149,23 @@ void VLDeletionPlan::takeCopies() {
     // names that differ only in "/" and "_"): the file is the copy of the one whose text it
     // ended up holding only.
     QHash<QString, int> sharing;
+    sharing.reserve(m_copies.size());
     for (const Copy &copy : std::as_const(m_copies))
         if (copy.forDelete)
-            ++sharing[VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier())];
+            ++sharing[copy.path];
     // A message whose copy is not safe, name and all, stays on its server.
     for (const Copy &copy : std::as_const(m_copies)) {
         if (!copy.forDelete)
             continue;
         Entry &entry = m_entries[copy.entry];
-        const QString identity = entry.message.identifier();
         entry.safe = m_batch.safe(copy.number);
-        if (entry.safe && sharing.value(VLFileCache::self()->path(identity)) > 1) {
+        if (entry.safe && sharing.value(copy.path) > 1) {
             const std::optional<SODataArray> text = entry.message.raw();
-            entry.safe =
-                text && VLFileCache::self()->bytes(identity) == static_cast<const QByteArray &>(*text);
+            entry.safe = text && VLFileCache::self()->bytes(entry.message.identifier()) ==
+                                     static_cast<const QByteArray &>(*text);
         }
         if (!entry.safe)
-            m_failure = cannotSave(identity, entry.message.uid);
+            m_failure = cannotSave(entry.message.identifier(), entry.message.uid);
     }
 }
 
@@ -193,11 +200,13 @@ void VLDeletionPlan::decide() {
     // The files that hold the copy of a message of the batch that goes: a message fetched
     // whole later, whose identity names one of them, may not take its place.
     const auto taken = std::make_shared<QSet<QString>>();
+    taken->reserve(m_copies.size());
     for (const Copy &copy : std::as_const(m_copies))
         if (copy.forDelete && m_entries.at(copy.entry).safe)
-            taken->insert(VLFileCache::self()->path(m_entries.at(copy.entry).message.identifier()));
+            taken->insert(copy.path);
     for (const auto &[group, account] : groups) {
         Request request{*account, {}, {}, {}, {}};
+        request.uids.reserve(group->entries.size());
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
         QHash<QString, QString> identities;

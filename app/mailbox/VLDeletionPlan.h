@@ -49,6 +49,9 @@ public:
     // status, which is what the mail log records (with LogDelete once the delete is queued).
     void add(const QString &account, const AccountIdentity &listedFrom, const PackedMessage &message,
              const DataEmailStatus &status, bool remove);
+    // Room for count more messages, made once: a batch of thousands otherwise grows its list
+    // of copies step by step, each step touching fresh memory in the window's thread.
+    void reserve(qsizetype count) { m_entries.reserve(m_entries.size() + count); }
 
     // Drops the groups of accounts gone or changed, copies the messages (with the recycle
     // bin on), records the batch in the mail log and writes it (with message logging on),
@@ -110,6 +113,7 @@ private:
         VLFileCache::IfStored ifStored;
         bool forDelete;
         int number = -1; // in the batch; -1 when the text could not be read back
+        QString path{};  // of a copy for a delete: its recycle-bin file, found while it is written
     };
 
     // The groups whose account is still the mailbox their messages were listed from; traced:

@@ -168,9 +168,12 @@ void VLMailProcessor::start() {
     };
     for (VLScannerItem *item : std::as_const(items)) {
         DataEmailStatus &status = item->status();
-        std::fprintf(stderr, "VLMailProcessor::process: %s: b=%d/%d f=%d/%d\n",
-                     qPrintable(item->packed().from), int(item->isBlacklistChecked()),
-                     int(status.isBlacklist), int(item->isFriendChecked()), int(status.isFriend));
+        // Traced only where a box differs from the status: a line for each of thousands of
+        // rows held the window for as long as the rest of this pass.
+        if (item->isBlacklistChecked() != status.isBlacklist || item->isFriendChecked() != status.isFriend)
+            std::fprintf(stderr, "VLMailProcessor::process: %s: b=%d/%d f=%d/%d\n",
+                         qPrintable(item->packed().from), int(item->isBlacklistChecked()),
+                         int(status.isBlacklist), int(item->isFriendChecked()), int(status.isFriend));
         follow(item->isBlacklistChecked(), status.isBlacklist, blacklist, item, blacklistChanged);
         follow(item->isFriendChecked(), status.isFriend, friends, item, friendsChanged);
     }
@@ -186,6 +189,7 @@ void VLMailProcessor::start() {
     // decision in the mail log; those marked for deletion are to go. The log records what was
     // really done: a bounce or report queued, a deletion queued.
     m_plan = std::make_unique<VLDeletionPlan>(VLDeletionPlan::Logged::Every, VLDeletionPlan::Copied::Every);
+    m_plan->reserve(items.size());
     for (VLScannerItem *item : std::as_const(items)) {
         item->status().logging |= done.value(item);
         m_plan->add(item->account(), item->listedFrom(), item->packed(), item->status(),

@@ -1,10 +1,14 @@
 // Processing of marked mail as the user runs it: a mailbox of corpus messages is listed by
-// the mail list, every row is marked for deletion, and the marked mail is processed (each
-// message copied into the recycle bin, logged, and deleted on its server) until the run
-// has ended. Prints the seconds of the listing and of the processing, this
-// process's CPU seconds, and the longest time the processing held the event loop (the call
-// that starts it, then the lateness of a 10 ms timer); checks that the mailbox was emptied
-// and every message copied.
+// the mail list in its window, every row is marked for deletion as the user does it (every
+// row selected, then a click on one row's delete box), and the marked mail is processed
+// (each message copied into the recycle bin, logged, and deleted on its server) until the
+// run has ended. Prints the seconds of the listing and of the processing and this process's
+// CPU seconds; for the marking and for the processing, the longest step: the most processor
+// time the window's thread spent between two ticks of a 10 ms timer, and the most memory it
+// touched for the first time between two ticks (its minor page faults), which costs ~1 µs a
+// page on a bare machine and ~10 µs on a virtual one; and the longest time the event loop
+// could not answer (the lateness of a 10 ms timer, which a busy machine lengthens). Checks
+// that every row was marked, the mailbox emptied and every message copied.
 //
 //   vl_process_bench pop3|imap [COUNT] [BIN]       (COUNT: 2000; BIN: 0)
 //
@@ -18,6 +22,7 @@
 #include "app/mailbox/MailBox.h"
 #include "app/maillist/VLMailLister.h"
 #include "app/maillist/VLMailTable.h"
+#include "app/maillist/VLRowCommands.h"
 #include "app/maillist/VLScannerItem.h"
 #include "app/records/vl_file_cache.h"
 #include "data/store.h"
@@ -26,6 +31,7 @@
 
 #include "DovecotServer.h"
 #include "GuiHelpers.h"
+#include "LoopWatch.h"
 #include "StallWatch.h"
 
 #include <QApplication>
@@ -34,6 +40,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -83,6 +91,18 @@ QList<QByteArray> corpus(int count) {
         out << m;
     }
     return out;
+}
+
+// The longest steps of the window's thread while something runs: processor time and fresh
+// memory, each the most of any one tick, and the longest time the loop could not answer.
+struct Steps {
+    double cpuMs = 0;
+    double freshMiB = 0;
+    double stallMs = 0;
+};
+
+Steps stepsOf(const vltest::LoopWatch &loop, const vltest::StallWatch &stall) {
+    return {loop.longestHold(), double(loop.mostFreshBytes()) / double(1 << 20), stall.longestMs()};
 }
 
 } // namespace
@@ -148,7 +168,17 @@ int main(int argc, char **argv) {
     options.messageLogging = true;
     options.keepLogFor = 30;
 
+    // Every box shown, so that the click below finds the delete box.
+    DataOptionsDisplay &display = StoreOptions::options()->display;
+    display.columns.clear();
+    for (int code = 1; code < VLMailTable::NumColumns; ++code)
+        display.columns.append(DataOptionsColumn(false, code, 60));
+
     VLMailLister lister(nullptr, "maillister");
+    lister.resize(1200, 800);
+    lister.show();
+    if (!QTest::qWaitForWindowExposed(&lister))
+        return 6;
     QElapsedTimer clock;
     clock.start();
     MailBox::self()->download(*StoreAccountList::accounts()->account(QStringLiteral("Bench")), false);
@@ -161,14 +191,40 @@ int main(int argc, char **argv) {
     const double listing = double(clock.nsecsElapsed()) / 1e9;
     VLMailTable *table = lister.mailTable();
     const int rows = table->numVirtualRows();
+
+    // Marking: every row selected (the "Select all emails" command), then a click on the
+    // first row's delete box, which reaches the whole selection; each from the event loop.
+    Steps marking;
+    {
+        const vltest::LoopWatch loop;
+        const vltest::StallWatch stall;
+        bool clicked = false;
+        QTimer::singleShot(0, &lister, [&] {
+            lister.commands()->run(&VLRowCommands::selectAll);
+            QTimer::singleShot(0, &lister, [&] {
+                const QRect cell =
+                    table->visualRect(table->model()->index(0, table->mapFieldToCol(VLMailTable::Delete)));
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+                clicked = true;
+            });
+        });
+        if (!vltest::waitUntil([&] { return clicked; }, 60000))
+            return 7;
+        // What the click left to do (the rows' painting) runs too.
+        QTest::qWait(200);
+        marking = stepsOf(loop, stall);
+    }
     for (int row = 0; row < rows; ++row)
-        if (VLScannerItem *item = table->scannerItem(row))
-            item->setDeleteChecked(QString(), true);
+        if (VLScannerItem *item = table->scannerItem(row); item && !item->isDeleteChecked()) {
+            std::fprintf(stderr, "vl_process_bench: row %d not marked for deletion\n", row);
+            return 8;
+        }
 
     const double cpu0 = cpuSeconds();
     clock.restart();
     // The window is held for as long as the call takes, and then by each event of the run: a
     // 10 ms timer measures its own lateness.
+    const vltest::LoopWatch loop;
     QElapsedTimer held;
     held.start();
     lister.processMail();
@@ -178,13 +234,18 @@ int main(int argc, char **argv) {
     if (!vltest::runUntilOff(&lister, &VLMailLister::sigProcessing, lister.processing(), 600000))
         return 5;
     stall.stop();
+    const Steps processingSteps = stepsOf(loop, stall);
     const double processing = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
     const int left = server.messageFiles(QStringLiteral("bench"));
     const qsizetype copies = VLFileCache::self()->allFiles().size();
-    std::printf("%s messages %d listed %.3f s processed %.3f s (%.1f/s) cpu %.3f s stall %.0f ms (the "
-                "call %.0f) left %d copies %lld\n",
-                pop3 ? "pop3" : "imap", rows, listing, processing, rows / processing, cpu, stall.longestMs(),
-                double(callNs) / 1e6, left, static_cast<long long>(copies));
+    std::printf("%s messages %d listed %.3f s processed %.3f s (%.1f/s) cpu %.3f s left %d copies %lld\n",
+                pop3 ? "pop3" : "imap", rows, listing, processing, rows / processing, cpu, left,
+                static_cast<long long>(copies));
+    std::printf("marking:    longest step %.1f ms cpu, most fresh %.1f MiB, stall %.0f ms\n", marking.cpuMs,
+                marking.freshMiB, marking.stallMs);
+    std::printf("processing: longest step %.1f ms cpu, most fresh %.1f MiB, stall %.0f ms (the call %.0f)\n",
+                processingSteps.cpuMs, processingSteps.freshMiB, processingSteps.stallMs,
+                double(callNs) / 1e6);
     return left == 0 ? 0 : 1;
 }
