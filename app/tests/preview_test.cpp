@@ -39,7 +39,7 @@ QString fresh(const char *what) {
 }
 
 struct Pane {
-    apptest::DataFolder folder;
+    const apptest::DataFolder &folder = apptest::startAfresh();
     VLMessageDisplay pane{nullptr, false, "messagedisplay"};
     QLabel *subject = child<QLabel>(&pane, QStringLiteral("subject"));
     QToolButton *normal = child<QToolButton>(&pane, QStringLiteral("normal"));
@@ -126,7 +126,7 @@ TEST(MessageDisplay, MarkupInABodyIsShownAsTextAndLoadsNothing) {
 }
 
 TEST(MessageViewer, HeaderValuesAreShownLiterallyAndTheCaptionKeepsTheStoredSubject) {
-    apptest::DataFolder folder;
+    const apptest::DataFolder &folder = apptest::startAfresh();
     VLMessageViewer viewer(nullptr, "viewer");
     const DataEmailMessage m = message("Eve <e@x>", "<b>hi</b> =?ISO-8859-1?Q?caf=E9?=");
     viewer.setMessage(m);
