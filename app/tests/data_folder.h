@@ -100,16 +100,13 @@ inline const DataFolder &startAfresh() {
     detail::restore<DataListEmailFilter, &StoreListEmailFilter::filter>();
     VLHistory::self()->clear();
     VLSeenEmailList::self()->clear();
+    // The bin makes its folder again at its next copy; a case may put something else there.
     VLFileCache *bin = VLFileCache::self();
     bin->trimToTime(ULONG_MAX);
-    const QDir cache(bin->folder());
-    for (const QFileInfo &entry :
-         cache.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
-    }
+    if (const QFileInfo cache(bin->folder()); cache.isDir() && !cache.isSymLink())
+        QDir(bin->folder()).removeRecursively();
+    else
+        QFile::remove(bin->folder());
     for (const QString &base : {QStringLiteral("history"), QStringLiteral("seenemail")})
         for (const char *extension : {".vlp", ".bak", ".new"})
             QFile::remove(folder.file(base + QLatin1String(extension)));
