@@ -284,6 +284,9 @@ void DovecotServer::addUser(const QString &name, const QString &password, const 
                 .arg(name, password, ownerUid(), ownerGid(), home, settings)
                 .toLatin1());
     f.close();
+    // A user added again by a later test of the same process starts empty too: no message,
+    // no index of the last one's mailbox.
+    QDir(home).removeRecursively();
     for (const char *sub : {"cur", "new", "tmp"})
         QDir().mkpath(home + QStringLiteral("/Maildir/") + QLatin1String(sub));
     for (const QString &p : {home, home + QStringLiteral("/Maildir"), home + QStringLiteral("/Maildir/cur"),

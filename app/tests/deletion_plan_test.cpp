@@ -88,8 +88,8 @@ QByteArray wideFile(const QByteArray &subject) {
 class DeletionPlan : public ::testing::Test {
 protected:
     void SetUp() override {
-        static apptest::DataFolder folder; // before the first store, for the life of the process
-        m_folder = &folder;
+        m_folder = &apptest::processFolder();
+        apptest::startAfresh();
         DataOptionsSummary &options = StoreOptions::options()->summary;
         options.allowRevovery = true;
         options.messageLogging = true;

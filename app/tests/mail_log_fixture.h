@@ -43,7 +43,7 @@ inline QByteArray endLine() {
 
 // A data folder with the log above in "history.vlp", loaded, and the clock at kNow.
 struct MailLogFixture {
-    apptest::DataFolder folder;
+    const apptest::DataFolder &folder = apptest::startAfresh();
     apptest::FixedClock clock{kNow};
 
     MailLogFixture() {

@@ -104,7 +104,7 @@ inline QStringList cutColumns(const VLMailTable &table) {
 class MailTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static DataFolder folder; // before the first store, for the life of the process
+        apptest::startAfresh();
         StoreOptions::options()->display = DataOptionsDisplay();
         StoreTools::tools()->learning = DataToolsLearning();
     }

@@ -12,6 +12,7 @@
 #include "data/vl_settings.h"
 
 #include "GuiHelpers.h"
+#include "OwnProcess.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -543,6 +544,9 @@ TEST_F(MailTable, HeaderDragMovesOneBoundaryAndSavesTheWidthsLater) {
 }
 
 TEST_F(MailTable, TheFirstShownColumnHasNoBoundaryToDrag) {
+    // The store's changed mark is never cleared, so only a process where nothing changed the
+    // options before shows that a drag changed none.
+    VL_IN_OWN_PROCESS();
     makeTable();
     showTable();
     QHeaderView *header = table->horizontalHeader();

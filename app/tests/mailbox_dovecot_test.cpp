@@ -277,9 +277,11 @@ TEST_F(MailBoxDovecot, SecureLoginUsesApopAndCramMd5) {
     storeAccounts({h, w});
     fill(QStringLiteral("alice"), {"h1"});
     fill(QStringLiteral("bob"), {"w1"});
+    // The server's log of this case alone: earlier cases of the process logged in plainly.
+    const qsizetype logged = DovecotServer::instance().log().size();
     checkBoth(false);
     EXPECT_EQ(rows(), (QStringList{u"Home h1"_s, u"Work w1"_s}));
-    const QByteArray log = DovecotServer::instance().log();
+    const QByteArray log = DovecotServer::instance().log().mid(logged);
     EXPECT_TRUE(log.contains("user=<alice>, method=APOP")) << log.constData();
     EXPECT_TRUE(log.contains("user=<bob>, method=CRAM-MD5")) << log.constData();
     EXPECT_FALSE(log.contains("method=PLAIN")) << log.constData();

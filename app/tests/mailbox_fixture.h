@@ -130,8 +130,8 @@ private:
 class MailBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static apptest::DataFolder folder; // before the first store, for the life of the process
-        m_folder = &folder;
+        m_folder = &apptest::processFolder();
+        apptest::startAfresh();
         StoreOptions::options()->summary.allowRevovery = true;
         StoreOptions::options()->summary.messageLogging = true;
         lister = std::make_unique<VLMailLister>(nullptr, "maillister");

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using apptest::message;
@@ -39,7 +41,7 @@ QString fresh(const char *what) {
 }
 
 struct Pane {
-    apptest::DataFolder folder;
+    const apptest::DataFolder &folder = apptest::startAfresh();
     VLMessageDisplay pane{nullptr, false, "messagedisplay"};
     QLabel *subject = child<QLabel>(&pane, QStringLiteral("subject"));
     QToolButton *normal = child<QToolButton>(&pane, QStringLiteral("normal"));
@@ -126,7 +128,7 @@ TEST(MessageDisplay, MarkupInABodyIsShownAsTextAndLoadsNothing) {
 }
 
 TEST(MessageViewer, HeaderValuesAreShownLiterallyAndTheCaptionKeepsTheStoredSubject) {
-    apptest::DataFolder folder;
+    apptest::startAfresh();
     VLMessageViewer viewer(nullptr, "viewer");
     const DataEmailMessage m = message("Eve <e@x>", "<b>hi</b> =?ISO-8859-1?Q?caf=E9?=");
     viewer.setMessage(m);
@@ -295,7 +297,10 @@ TEST(QuickReply, NothingIsQueuedWhenCancelledOrWithoutAddressOrServer) {
         EXPECT_TRUE(warned.contains(QStringLiteral("No outgoing mail server")));
     }
     QTest::qWait(200);
-    EXPECT_EQ(busy.count(), 0);
+    // The sender never started; an earlier case's sender may only have fallen idle since.
+    EXPECT_EQ(std::count_if(busy.cbegin(), busy.cend(),
+                            [](const QList<QVariant> &args) { return args.at(0).toBool(); }),
+              0);
     EXPECT_TRUE(vltest::SMTPServer::instance().messagesTo(eve).isEmpty());
 }
 

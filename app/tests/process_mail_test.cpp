@@ -8,6 +8,7 @@
 #include "app/messages/VLStatistics.h"
 #include "dialogs/framework/vl_progress_bar.h"
 
+#include "OwnProcess.h"
 #include "held_community.h"
 
 #include <QFileInfo>
@@ -187,6 +188,8 @@ TEST_F(Processing, AReportThatCouldNotGoOutIsNotRecordedAndGoesOutOnceItCan) {
     // the SpamCop reports, none for Home's bounces.
     StoreTools::tools()->tm.enableTM = true;
     qunsetenv("VL_TM_HOST");
+    // The service's stand-in serves every case of the process: only what this case sends.
+    TMServer::instance().clearRecords();
     DataOptionsSummary &summary = StoreOptions::options()->summary;
     const QString smtpHost = summary.outgoingEmailServer;
     summary.outgoingEmailServer.clear();
@@ -245,6 +248,8 @@ TEST_F(Processing, AReportThatCouldNotGoOutIsNotRecordedAndGoesOutOnceItCan) {
 // community service still holds the first six uploads and two wait behind them. Clearing
 // drops waiting checks, never a report recorded as sent: every one goes out.
 TEST_F(Processing, ClearingTheListWhileUploadsWaitSendsEveryReportRecorded) {
+    // The held service takes the port of the stand-in that other cases of a process start.
+    VL_IN_OWN_PROCESS();
     apptest::HeldCommunity community;
     ASSERT_TRUE(community.start());
     qputenv("VL_TM_HOST", community.host().toLatin1());

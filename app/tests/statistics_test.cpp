@@ -63,7 +63,7 @@ int shownCount(const VLSummaryPage *page, const QString &label) {
 }
 
 TEST(SummaryPage, AZeroRecordIsTheFourGroupsWithoutPercentage) {
-    apptest::DataFolder folder;
+    apptest::startAfresh();
     VLSummaryPage page(nullptr, "summary");
     const QString bg = page.palette().color(page.viewport()->backgroundRole()).name();
     const QString head = QStringLiteral(

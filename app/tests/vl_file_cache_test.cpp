@@ -1,5 +1,6 @@
 // The recycle bin: one file per message identity in the cache folder, trimmed oldest first.
 
+#include "OwnProcess.h"
 #include "data_folder.h"
 
 #include "app/records/vl_file_cache.h"
@@ -42,6 +43,7 @@ void plant(const DataFolder &folder, const QString &name, const QByteArray &byte
 } // namespace
 
 TEST(VLFileCache, OneFilePerIdentityAndTheFirstCopyWins) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLFileCache *cache = VLFileCache::self();
     EXPECT_EQ(cache->folder(), folder.file(u"cache"_s));
@@ -67,6 +69,7 @@ TEST(VLFileCache, OneFilePerIdentityAndTheFirstCopyWins) {
 }
 
 TEST(VLFileCache, EveryByteComesBackAsStored) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLFileCache *cache = VLFileCache::self();
     QByteArray all;
@@ -87,6 +90,7 @@ TEST(VLFileCache, EveryByteComesBackAsStored) {
 }
 
 TEST(VLFileCache, IdentitiesThatAreNoFileNameStillGetOne) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLFileCache *cache = VLFileCache::self();
     const QString at255 = QString(251, u'x') + u"@x.y"_s;
@@ -130,6 +134,7 @@ TEST(VLFileCache, IdentitiesThatAreNoFileNameStillGetOne) {
 }
 
 TEST(VLFileCache, TrimmingDeletesTheOldestFirstHiddenNamesIncluded) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     plant(folder, u".dotted@x"_s, "12345", 1000);
     plant(folder, u"newer@x"_s, "1234567", 3000);
@@ -164,6 +169,7 @@ TEST(VLFileCache, TrimmingDeletesTheOldestFirstHiddenNamesIncluded) {
 }
 
 TEST(VLFileCache, StartUpOrderIsByTrueTimeAcrossTheAutumnClockChange) {
+    VL_IN_OWN_PROCESS();
     // Where the clock goes back an hour, a copy made later reads an earlier wall-clock time:
     // 02:30 summer time (00:30 UTC) comes before 02:10 winter time (01:10 UTC).
     const QByteArray oldZone = qgetenv("TZ");
@@ -190,6 +196,7 @@ TEST(VLFileCache, StartUpOrderIsByTrueTimeAcrossTheAutumnClockChange) {
 }
 
 TEST(VLFileCache, AnOpenFolderIsNarrowedAndHalfWrittenCopiesGoAtStart) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     // As an older start-up left it: made with the default mode, and a copy cut short by a kill.
     plant(folder, u".vlcache-Xy12Zw"_s, "half a mess", 1000);
@@ -212,6 +219,7 @@ TEST(VLFileCache, AnOpenFolderIsNarrowedAndHalfWrittenCopiesGoAtStart) {
 }
 
 TEST(VLFileCache, TrimToTimeCountsWhatItRemoves) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLFileCache *cache = VLFileCache::self();
     ASSERT_TRUE(cache->addFile(u"one"_s, bytesOf("1111")));
@@ -231,6 +239,7 @@ TEST(VLFileCache, TrimToTimeCountsWhatItRemoves) {
 }
 
 TEST(VLFileCache, ThingsThatAreNotFilesUnderAMessagesName) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLFileCache *cache = VLFileCache::self();
     ASSERT_TRUE(QDir().mkpath(folder.file(u"cache/dir@x"_s)));
@@ -248,6 +257,7 @@ TEST(VLFileCache, ThingsThatAreNotFilesUnderAMessagesName) {
 }
 
 TEST(VLFileCache, AFolderThatCannotBeMade) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     folder.write(u"plain"_s, "x");
     Store::setDataDir(folder.file(u"plain"_s));
@@ -262,6 +272,7 @@ TEST(VLFileCache, AFolderThatCannotBeMade) {
 }
 
 TEST(VLFileCache, AShortWriteLeavesNothing) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLFileCache *cache = VLFileCache::self();
     // A file-size limit makes the write stop short, as a full disk would.

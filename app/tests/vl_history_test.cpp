@@ -1,6 +1,7 @@
 // The mail log: merging processed messages, the keep period, and reading its file back
 // (current file, else backup) with the end line as proof that the file is whole.
 
+#include "OwnProcess.h"
 #include "data_folder.h"
 
 #include "app/records/vl_history.h"
@@ -65,6 +66,7 @@ QByteArray endLine() {
 } // namespace
 
 TEST(VLHistory, UpdateMergesOneMessageAndKeepsOthersApart) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     FixedClock clock(Now);
     VLHistory *history = VLHistory::self();
@@ -104,6 +106,7 @@ TEST(VLHistory, UpdateMergesOneMessageAndKeepsOthersApart) {
 }
 
 TEST(VLHistory, RoundTripKeepsNewestFirstAndTheFields) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     FixedClock clock(Now);
     VLHistory *history = VLHistory::self();
@@ -133,6 +136,7 @@ TEST(VLHistory, RoundTripKeepsNewestFirstAndTheFields) {
 }
 
 TEST(VLHistory, ClearThenDumpWritesOnlyTheEndLine) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLHistory *history = VLHistory::self();
     history->update(message("u1", "a@x"), status("Spam", 1), 0);
@@ -149,6 +153,7 @@ TEST(VLHistory, ClearThenDumpWritesOnlyTheEndLine) {
 // the file's entries in it, and a write never goes over a file not yet read; a clear still
 // means an empty log.
 TEST(VLHistory, ALoadAskedForIsDoneAtTheFirstUse) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLHistory *history = VLHistory::self();
     struct Use {
@@ -183,6 +188,7 @@ TEST(VLHistory, ALoadAskedForIsDoneAtTheFirstUse) {
 }
 
 TEST(VLHistory, LoadFallsBackToTheBackupAndSkipsDamagedLines) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLHistory *history = VLHistory::self();
     const QByteArray backup = lineOf("b1", 1) + lineOf("b2", 2) + endLine();
@@ -225,6 +231,7 @@ TEST(VLHistory, LoadFallsBackToTheBackupAndSkipsDamagedLines) {
 }
 
 TEST(VLHistory, DumpDropsEntriesOlderThanTheKeepPeriod) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     FixedClock clock(Now);
     VLHistory *history = VLHistory::self();
@@ -268,6 +275,7 @@ TEST(VLHistory, DumpDropsEntriesOlderThanTheKeepPeriod) {
 }
 
 TEST(VLHistory, FailedWriteKeepsTheOldFile) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLHistory *history = VLHistory::self();
     const QByteArray old = lineOf("old", 1) + endLine();
@@ -295,6 +303,7 @@ TEST(VLHistory, FailedWriteKeepsTheOldFile) {
 }
 
 TEST(VLHistory, DataFolderThroughARegularFile) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     folder.write(u"plain"_s, "x");
     Store::setDataDir(folder.file(u"plain"_s));

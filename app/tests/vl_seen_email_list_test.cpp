@@ -1,6 +1,7 @@
 // The seen-message list: its file, and the presence rule that drops the entries of messages
 // that have left their server.
 
+#include "OwnProcess.h"
 #include "StderrCapture.h"
 #include "data_folder.h"
 
@@ -30,6 +31,7 @@ QList<QByteArray> lines(const DataFolder &folder) {
 } // namespace
 
 TEST(VLSeenEmailList, OddAccountsAndIdsSurviveTheFile) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     FixedClock clock(1'700'000'000);
     VLSeenEmailList *seen = VLSeenEmailList::self();
@@ -68,6 +70,7 @@ TEST(VLSeenEmailList, OddAccountsAndIdsSurviveTheFile) {
 }
 
 TEST(VLSeenEmailList, LinesAsTheyMayBeFound) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLSeenEmailList *seen = VLSeenEmailList::self();
     const struct {
@@ -134,6 +137,7 @@ TEST(VLSeenEmailList, LinesAsTheyMayBeFound) {
 }
 
 TEST(VLSeenEmailList, AnEntryTooLongForALineIsNotWritten) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLSeenEmailList *seen = VLSeenEmailList::self();
     seen->add(u"acc"_s, u"short"_s);
@@ -145,6 +149,7 @@ TEST(VLSeenEmailList, AnEntryTooLongForALineIsNotWritten) {
 }
 
 TEST(VLSeenEmailList, EntriesAndTheirReports) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     FixedClock clock(1000);
     VLSeenEmailList *seen = VLSeenEmailList::self();
@@ -164,6 +169,7 @@ TEST(VLSeenEmailList, EntriesAndTheirReports) {
 }
 
 TEST(VLSeenEmailList, AListingDropsTheMessagesNoLongerOnTheServer) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLSeenEmailList *seen = VLSeenEmailList::self();
     folder.write(u"seenemail.vlp"_s, "A&a1&1&0&0\nA&a2&1&1&0\nA&a3&1&0&1\nB&b1&1&0&0\n");
@@ -222,6 +228,7 @@ TEST(VLSeenEmailList, AListingDropsTheMessagesNoLongerOnTheServer) {
 }
 
 TEST(VLSeenEmailList, ABadCurrentFileFallsBackWithoutDuplicates) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLSeenEmailList *seen = VLSeenEmailList::self();
     seen->add(u"mem"_s, u"ory"_s);
@@ -236,6 +243,7 @@ TEST(VLSeenEmailList, ABadCurrentFileFallsBackWithoutDuplicates) {
 }
 
 TEST(VLSeenEmailList, AHalfWrittenFileIsRemovedAtLoadAndNeverRead) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     // A kill in the middle of writing left the new file; the current one is whole.
     folder.write(u"seenemail.vlp"_s, "acc&whole&1&0&0\n");
@@ -250,6 +258,7 @@ TEST(VLSeenEmailList, AHalfWrittenFileIsRemovedAtLoadAndNeverRead) {
 }
 
 TEST(VLSeenEmailList, TracesTheWholeListInOneLine) {
+    VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLSeenEmailList *seen = VLSeenEmailList::self();
     for (int i = 0; i < 500; ++i)

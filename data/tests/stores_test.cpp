@@ -1,7 +1,9 @@
-// The six stores. They are process-wide singletons, so every test here runs in a process of
-// its own (ctest runs each test separately); each sets its home and data folder first.
+// The six stores. They are process-wide singletons read at their first use, so every test
+// here runs in a process of its own (VL_IN_OWN_PROCESS); each sets its home and data folder
+// first.
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/OwnProcess.h"
 #include "testsupport/TempDir.h"
 
 #include "store_account_list.h"
@@ -54,6 +56,7 @@ void makeAllStores() {
 }
 
 TEST(Stores, FirstStartHasTheDefaultsAndWritesNothing) {
+    VL_IN_OWN_PROCESS();
     Folders folders;
     makeAllStores();
     EXPECT_TRUE(folders.files().isEmpty()) << folders.files().join(u' ').toStdString();
@@ -105,6 +108,7 @@ TEST(Stores, FirstStartHasTheDefaultsAndWritesNothing) {
 }
 
 TEST(Stores, StoredOptionsKeepLoggingAndRecoveryOff) {
+    VL_IN_OWN_PROCESS();
     Folders folders;
     DataOptions stored;
     stored.summary.keepLogFor = 30;
@@ -119,6 +123,7 @@ TEST(Stores, StoredOptionsKeepLoggingAndRecoveryOff) {
 }
 
 TEST(Stores, OnlyTheOldOptionsFileGivesBothOptionsAndTools) {
+    VL_IN_OWN_PROCESS();
     Folders folders({"vlOptions"});
     StoreOptions::options();
     EXPECT_EQ(folders.files(), QStringList{QStringLiteral("options.vlp")}) << "written at once";
@@ -142,6 +147,7 @@ TEST(Stores, OnlyTheOldOptionsFileGivesBothOptionsAndTools) {
 }
 
 TEST(Stores, UnparseableOptionsWithoutBackupGetTheFirstStartDefaults) {
+    VL_IN_OWN_PROCESS();
     Folders folders;
     QFile file(folders.data() + QStringLiteral("/options.vlp"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -154,6 +160,7 @@ TEST(Stores, UnparseableOptionsWithoutBackupGetTheFirstStartDefaults) {
 }
 
 TEST(Stores, StoresLoadTheirFiles) {
+    VL_IN_OWN_PROCESS();
     Folders folders;
     ASSERT_TRUE(
         QFile::copy(QStringLiteral(VL_TEST_DATA_DIR "/accounts.vlp"), folders.data() + u"/accounts.vlp"_s));
@@ -171,6 +178,7 @@ TEST(Stores, StoresLoadTheirFiles) {
 }
 
 TEST(Stores, TwoAddressListsOneClass) {
+    VL_IN_OWN_PROCESS();
     Folders folders;
     StoreListEmailMatch *friends = StoreListEmailMatch::friends();
     StoreListEmailMatch *blacklist = StoreListEmailMatch::blacklist();
@@ -195,6 +203,7 @@ TEST(Stores, TwoAddressListsOneClass) {
 }
 
 TEST(Stores, TheInstallationIdentifierIsTheSameInEveryRun) {
+    VL_IN_OWN_PROCESS();
     Folders folders;
     const std::string probe = VL_STORE_ID_PROBE;
     const std::string data = folders.data().toStdString();

@@ -5,6 +5,7 @@
 #include "dialogs/framework/vl_help.h"
 
 #include "GuiHelpers.h"
+#include "OwnProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ TEST_F(HelpLink, AKeyWhileStartingIsDroppedAndANewViewerGetsTheSamePort) {
 TEST_F(HelpLink, WithEveryPortTakenTheViewerStartsWithoutComms) {
     // The launcher keeps the port it first listened on for the life of the process, so this
     // case needs a process whose launcher has never listened.
+    VL_IN_OWN_PROCESS();
     ASSERT_EQ(VLHelp::self()->port(), 0) << "the launcher of this process already listens";
     std::vector<std::unique_ptr<QTcpServer>> held;
     for (int port = 12000; port <= 12255; ++port) {
