@@ -220,7 +220,9 @@ void VLMailProcessor::stop() {
 }
 
 void VLMailProcessor::queueIdle() {
-    if (m_stage == Stage::Deleting)
+    // The queue itself says whether the run's delete sessions are over: a report that was
+    // sent before the last of them started does not end the run.
+    if (m_stage == Stage::Deleting && !MailBox::self()->busy())
         finish();
 }
 

@@ -36,7 +36,8 @@ public:
     // records the run); those queued are the mailbox queue's to drop.
     void stop();
     // The mailbox queue has run dry, as the list has taken it in: a run waiting for its
-    // deletions ends.
+    // deletions ends, unless the queue is working again (the report then is older than the
+    // session under way, whose own end is still to come).
     void queueIdle();
     // What the last run could not do or what failed in it, for the progress text at its end;
     // empty when all went out.
