@@ -7,6 +7,7 @@
 #include "data/store_account_list.h"
 #include "data/store_options.h"
 #include "data/time_units.h"
+#include "data/vl_peer_text.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -132,8 +133,8 @@ void VLDeletionPlan::writeSlice() {
         m_slice.start();
         return;
     }
-    finishLog();
     queue();
+    finishLog();
     Q_EMIT sigDone();
 }
 
@@ -169,8 +170,8 @@ void VLDeletionPlan::carryOut() {
     takeCopies();
     decide();
     logSome(nullptr);
-    finishLog();
     queue();
+    finishLog();
 }
 
 void VLDeletionPlan::start() {
@@ -210,8 +211,8 @@ void VLDeletionPlan::decide() {
             } else if (recycleBin && !entry.safe) {
                 continue;
             }
+            // Logged as deleted only once its delete is queued (a stop may come first).
             entry.goes = true;
-            entry.status.logging |= DataEmailStatus::LogDelete;
             request.uids.append(message.uid);
             if (message.uidValidity != 0)
                 request.listedUnder.insert(message.uid, message.uidValidity);
@@ -247,7 +248,9 @@ void VLDeletionPlan::decide() {
 }
 
 void VLDeletionPlan::queue() {
-    // Called once the log is written: it holds the decisions before the servers act on them.
+    // Called once the batch is recorded and just before the log is written, in the same turn:
+    // the log holds the decisions before the queue is started and the servers act on them,
+    // and a message is recorded as deleted only when its delete went into the queue.
     m_done = true;
     if (m_stopped)
         return;
@@ -255,6 +258,17 @@ void VLDeletionPlan::queue() {
         MailBox::self()->deleteMail(request.account, request.uids, request.whole, request.listedUnder);
         for (const QString &uid : request.uids)
             m_queued.append({request.account.name(), uid});
+    }
+    if (!StoreOptions::options()->summary.messageLogging)
+        return;
+    for (Entry &entry : m_entries) {
+        if (!entry.goes)
+            continue;
+        entry.status.logging |= DataEmailStatus::LogDelete;
+        if (!VLHistory::self()->addLogging(entry.message.uid, entry.message.identifier(),
+                                           DataEmailStatus::LogDelete))
+            std::fprintf(stderr, "VLDeletionPlan::queue: %s: no log record to mark deleted\n",
+                         VLPeerText::trace(entry.message.uid).constData());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/messages/VLMailLogPage.h"
 #include "app/messages/VLStatistics.h"
+#include "app/records/vl_summary.h"
 #include "dialogs/framework/vl_progress_bar.h"
 
 #include "held_community.h"
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace processtest;
 
@@ -352,6 +354,53 @@ TEST_F(Processing, TheCopiesAreMadeBetweenTurnsOfTheEventLoopAndAStopThenKeepsEv
     // What was written is in place, nothing is left half-made.
     for (const QString &name : bin.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.startsWith(u".vlcache-"_s)) << name.toStdString();
+}
+
+// A stop that comes once the copies are made, while the mail log is being written, keeps
+// every message on its server, and the log and the statistics say so: none is recorded as
+// deleted, neither those recorded before the stop nor those after it.
+TEST_F(Processing, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
+    QList<QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files << mailFile("L" + QByteArray::number(i));
+    fill(u"alice"_s, files);
+    check();
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    const qsizetype before = recorder->events.size();
+    const qsizetype loggedBefore = VLHistory::self()->emailList()->size();
+
+    // The user's stop lands between two slices of the log, as soon as the first record of the
+    // run is in it (a timer of no delay comes round between any two slices).
+    lister->setSliceMs(0);
+    qsizetype loggedAtStop = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        const qsizetype logged = VLHistory::self()->emailList()->size() - loggedBefore;
+        if (logged == 0)
+            return;
+        loggedAtStop = logged;
+        watch.stop();
+        lister->stopProcessing();
+        MailBox::self()->stop();
+    });
+    watch.start();
+    lister->processMail();
+    ASSERT_TRUE(vltest::waitUntil([this] { return !lister->processing(); }, 30000));
+    ASSERT_GT(loggedAtStop, 0);
+    ASSERT_LT(loggedAtStop, 40) << "the stop came after the log was written";
+
+    EXPECT_EQ(onServer(u"alice"_s).size(), 40);
+    const QStringList during = recorder->events.mid(before);
+    EXPECT_TRUE(during.filter(u"connecting"_s).isEmpty()) << during.join(u'|').toStdString();
+    const QStringList log = historyFile();
+    ASSERT_EQ(log.size(), 41);
+    EXPECT_EQ(log.filter(u" 0"_s).size(), 40) << log.join(u'|').toStdString();
+    VLSummary summary;
+    summary.loadSummary();
+    EXPECT_EQ(summary.info(0).received, 40);
+    EXPECT_EQ(summary.info(0).deleted, 0);
 }
 
 TEST_F(Processing, ADeleteGoesOnlyToTheMailboxThatListedIt) {
