@@ -120,6 +120,9 @@ bool VLDeletionPlan::writeCopies(const QElapsedTimer *clock) {
 }
 
 void VLDeletionPlan::writeSlice() {
+    // An abandoned batch has been recorded already.
+    if (m_done)
+        return;
     QElapsedTimer clock;
     clock.start();
     if (m_step == Step::Copying) {
@@ -184,6 +187,19 @@ void VLDeletionPlan::stop() {
         return;
     std::fprintf(stderr, "VLDeletionPlan::stop: no delete of the batch goes out\n");
     m_stopped = true;
+}
+
+void VLDeletionPlan::abandon() {
+    if (m_done)
+        return;
+    std::fprintf(stderr,
+                 "VLDeletionPlan::abandon: the batch ends unfinished; its messages stay, logged as kept\n");
+    m_stopped = true;
+    m_slice.stop();
+    // What the slices had still to record, all of it now: the program is ending.
+    logSome(nullptr);
+    queue();
+    finishLog();
 }
 
 void VLDeletionPlan::decide() {

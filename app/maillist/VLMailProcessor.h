@@ -25,6 +25,10 @@ class VLMailProcessor : public QObject {
 public:
     // Works on the rows of table, which outlives it.
     VLMailProcessor(VLMailTable *table, QObject *parent);
+    // The program ends during a run (Exit, the window closed, SIGTERM: the window and this
+    // with it go after the event loop): a run still making its copies or its log records what
+    // it did, its bounces and reports sent, with every message whose delete was not queued
+    // logged as kept.
     ~VLMailProcessor() override;
 
     // Carries out what the rows are marked for: the rows are read now, the rest follows from

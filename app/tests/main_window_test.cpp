@@ -698,6 +698,43 @@ TEST_F(MainWindowTest, TheTrayMenuHoldsWhatTheWindowHoldsDuringARun) {
         EXPECT_TRUE(entry(text)->isEnabled()) << text.toStdString();
 }
 
+// Exit in the middle of a run: the window closes for good, and once the event loop is over
+// (as the program's end has it, after Exit, a closed window or SIGTERM alike) the window goes,
+// and the run's mail log is written as it goes: every message, its delete never queued,
+// recorded as kept.
+TEST_F(MainWindowTest, ExitDuringARunWritesTheRunsMailLogAsTheWindowGoes) {
+    DataOptionsSummary &summary = StoreOptions::options()->summary;
+    summary.messageLogging = true;
+    summary.keepLogFor = 30;
+    DataAccount a = account(u"A"_s, true, 1);
+    StoreAccountList::accounts()->accountList = {a};
+    auto window = std::make_unique<VLMainWindow>();
+    VLMailLister *lister = window->mailLister();
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString subject = u"exit%1"_s.arg(i);
+        lister->slotMessageData(a, message(subject), false);
+        expected << subject + u"@example.org 0"_s;
+    }
+    for (int row = 0; row < 20; ++row)
+        lister->mailTable()->scannerItem(row)->setDeleteChecked(QString(), true);
+    lister->setSliceMs(0);
+    window->slotProcessMail();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->processing());
+
+    window->slotExit();
+    window.reset();
+    QStringList log = folder().mailLog([](const DataEmailSummary &entry) {
+        return u"%1 %2"_s.arg(entry.ident).arg(entry.logging & 0x00f, 0, 16);
+    });
+    log = log.filter(u"exit"_s);
+    log.sort();
+    expected.sort();
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(MailBox::self()->queue().isEmpty());
+}
+
 class RecordingPlayer : public VLSoundPlayer {
 public:
     RecordingPlayer() { VLSoundPlayer::setSelf(this); }
