@@ -7,6 +7,7 @@
 #include "data/store_account_list.h"
 #include "data/store_options.h"
 #include "data/time_units.h"
+#include "data/vl_peer_text.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -126,6 +127,9 @@ bool VLDeletionPlan::writeCopies(const QElapsedTimer *clock) {
 }
 
 void VLDeletionPlan::writeSlice() {
+    // An abandoned batch has been recorded already.
+    if (m_done)
+        return;
     QElapsedTimer clock;
     clock.start();
     if (m_step == Step::Copying) {
@@ -139,8 +143,8 @@ void VLDeletionPlan::writeSlice() {
         m_slice.start();
         return;
     }
-    finishLog();
     queue();
+    finishLog();
     Q_EMIT sigDone();
 }
 
@@ -176,8 +180,8 @@ void VLDeletionPlan::carryOut() {
     takeCopies();
     decide();
     logSome(nullptr);
-    finishLog();
     queue();
+    finishLog();
 }
 
 void VLDeletionPlan::start() {
@@ -190,6 +194,19 @@ void VLDeletionPlan::stop() {
         return;
     std::fprintf(stderr, "VLDeletionPlan::stop: no delete of the batch goes out\n");
     m_stopped = true;
+}
+
+void VLDeletionPlan::abandon() {
+    if (m_done)
+        return;
+    std::fprintf(stderr,
+                 "VLDeletionPlan::abandon: the batch ends unfinished; its messages stay, logged as kept\n");
+    m_stopped = true;
+    m_slice.stop();
+    // What the slices had still to record, all of it now: the program is ending.
+    logSome(nullptr);
+    queue();
+    finishLog();
 }
 
 void VLDeletionPlan::decide() {
@@ -219,8 +236,8 @@ void VLDeletionPlan::decide() {
             } else if (recycleBin && !entry.safe) {
                 continue;
             }
+            // Logged as deleted only once its delete is queued (a stop may come first).
             entry.goes = true;
-            entry.status.logging |= DataEmailStatus::LogDelete;
             request.uids.append(message.uid);
             if (message.uidValidity != 0)
                 request.listedUnder.insert(message.uid, message.uidValidity);
@@ -258,7 +275,9 @@ void VLDeletionPlan::decide() {
 }
 
 void VLDeletionPlan::queue() {
-    // Called once the log is written: it holds the decisions before the servers act on them.
+    // Called once the batch is recorded and just before the log is written, in the same turn:
+    // the log holds the decisions before the queue is started and the servers act on them,
+    // and a message is recorded as deleted only when its delete went into the queue.
     m_done = true;
     if (m_stopped)
         return;
@@ -267,6 +286,17 @@ void VLDeletionPlan::queue() {
                                     request.listedSizes);
         for (const QString &uid : request.uids)
             m_queued.append({request.account.name(), uid});
+    }
+    if (!StoreOptions::options()->summary.messageLogging)
+        return;
+    for (Entry &entry : m_entries) {
+        if (!entry.goes)
+            continue;
+        entry.status.logging |= DataEmailStatus::LogDelete;
+        if (!VLHistory::self()->addLogging(entry.message.uid, entry.message.identifier(),
+                                           DataEmailStatus::LogDelete))
+            std::fprintf(stderr, "VLDeletionPlan::queue: %s: no log record to mark deleted\n",
+                         VLPeerText::trace(entry.message.uid).constData());
     }
 }
 

@@ -63,8 +63,12 @@ public:
     // never within this call.
     void start();
     // A batch under way queues no delete: its messages stay on their servers. The log still
-    // records it.
+    // records it, every message as kept.
     void stop();
+    // The program ends with start()'s batch under way: no delete of it goes out, and the log
+    // records the batch now, every message as kept with what was done to it before (a bounce
+    // sent, a report), and is written. Nothing once the batch is carried out.
+    void abandon();
     // How long a slice of start() may write (for tests: 0 writes one copy per slice).
     void setSliceMs(int ms) { m_sliceMs = ms; }
 
@@ -132,7 +136,8 @@ private:
     // slice is spent; then the log is written.
     bool logSome(const QElapsedTimer *clock);
     void finishLog();
-    // The requests join the mailbox queue, unless the batch was stopped.
+    // The requests join the mailbox queue, unless the batch was stopped; the log records
+    // their messages as deleted then, and only then.
     void queue();
 
     Logged m_logged;

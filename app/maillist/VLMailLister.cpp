@@ -134,6 +134,14 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
             });
     connect(box, &MailBox::sigBusy, this, [this](bool busy) {
         arrive([this, busy] {
+            // An idle report taken in after the queue started again (a delete session queued
+            // while the report waited behind the messages before it) tells of a queue that is
+            // no more: the queue's own report of its next idle follows that session's.
+            if (!busy && MailBox::self()->busy()) {
+                std::fprintf(stderr,
+                             "VLMailLister: an idle report of a queue that is busy again; passed over\n");
+                return;
+            }
             slotMailBoxBusy(busy);
             Q_EMIT sigQueueBusy(busy);
         });

@@ -47,7 +47,12 @@ QString VLMailProcessor::notice() const {
     return m_notices.join(QStringLiteral("; "));
 }
 
-VLMailProcessor::~VLMailProcessor() = default;
+VLMailProcessor::~VLMailProcessor() {
+    // The bounces and reports went out and the seen list knows of them; only the log is left
+    // to say so, and no slice of the run comes any more to write it.
+    if (m_plan)
+        m_plan->abandon();
+}
 
 void VLMailProcessor::start() {
     if (running())
@@ -224,7 +229,9 @@ void VLMailProcessor::stop() {
 }
 
 void VLMailProcessor::queueIdle() {
-    if (m_stage == Stage::Deleting)
+    // The queue itself says whether the run's delete sessions are over: a report that was
+    // sent before the last of them started does not end the run.
+    if (m_stage == Stage::Deleting && !MailBox::self()->busy())
         finish();
 }
 

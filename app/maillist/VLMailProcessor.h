@@ -25,6 +25,10 @@ class VLMailProcessor : public QObject {
 public:
     // Works on the rows of table, which outlives it.
     VLMailProcessor(VLMailTable *table, QObject *parent);
+    // The program ends during a run (Exit, the window closed, SIGTERM: the window and this
+    // with it go after the event loop): a run still making its copies or its log records what
+    // it did, its bounces and reports sent, with every message whose delete was not queued
+    // logged as kept.
     ~VLMailProcessor() override;
 
     // Carries out what the rows are marked for: the rows are read now, the rest follows from
@@ -36,7 +40,8 @@ public:
     // records the run); those queued are the mailbox queue's to drop.
     void stop();
     // The mailbox queue has run dry, as the list has taken it in: a run waiting for its
-    // deletions ends.
+    // deletions ends, unless the queue is working again (the report then is older than the
+    // session under way, whose own end is still to come).
     void queueIdle();
     // What the last run could not do or what failed in it, for the progress text at its end;
     // empty when all went out.

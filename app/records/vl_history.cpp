@@ -93,6 +93,15 @@ void VLHistory::update(const DataEmailMessage &message, const DataEmailStatus &s
     m_dict.insert(key, entry);
 }
 
+bool VLHistory::addLogging(const QString &uid, const QString &identity, int bits) {
+    loadNow();
+    DataEmailSummary *entry = m_dict.value(Key(uid, identity));
+    if (!entry)
+        return false;
+    entry->logging |= bits;
+    return true;
+}
+
 void VLHistory::dump(qint64 keep) {
     write(true, keep);
 }

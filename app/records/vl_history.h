@@ -28,6 +28,9 @@ public:
     // and the union of the logging bits; otherwise a new entry goes to the front. A time
     // of 0 stands for now.
     void update(const DataEmailMessage &message, const DataEmailStatus &status, long time);
+    // Adds logging bits to the entry of the message (uid and identity), once what they record
+    // has been done; false when the log holds no such entry.
+    bool addLogging(const QString &uid, const QString &identity, int bits);
     // Rewrites the file, dropping entries older than keep seconds (0: older than this second).
     void dump(qint64 keep);
     // Rewrites the file keeping every entry, whatever its age.

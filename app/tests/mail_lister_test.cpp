@@ -454,6 +454,64 @@ TEST_F(MailLister, AutoDeletionWaitsUntilTheQueueIsIdle) {
               (QStringList{u"connecting Other"_s, u"busy"_s, u"idle"_s, u"connecting Home delete"_s}));
 }
 
+// A check that ends while a run makes its copies leaves its idle report waiting in the list's
+// arrivals behind its messages; the run's delete session starts before the list reaches it.
+// That report tells of an idle queue that is no more: the run goes on until its own delete
+// session is over (its server answers late, then hangs up), and ends once.
+TEST_F(MailLister, AProcessingRunEndsWithItsDeleteSessionNotWithAnOlderIdleReport) {
+    vltest::ScriptedPeer deleteServer;
+    const DataAccount account = stallingAccount(deleteServer, u"Home"_s);
+    storeAccounts({account, work});
+    // No copies to flush to disk: the run's turns are counted, not the disk's time.
+    StoreOptions::options()->summary.allowRevovery = false;
+    QStringList marked;
+    for (int i = 0; i < 20; ++i)
+        marked << QString::number(i);
+    deliver(account, marked);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+
+    // How many idle reports the queue had sent and the list had not yet passed on when the
+    // run's delete session started, and whether the queue still worked at each end of the run.
+    int idlesSent = 0;
+    int idlesPassedOn = 0;
+    int waitingAtDelete = -1;
+    QList<bool> queueBusyAtEnd;
+    QObject context;
+    QObject::connect(MailBox::self(), &MailBox::sigBusy, &context, [&](bool busy) { idlesSent += !busy; });
+    QObject::connect(lister.get(), &VLMailLister::sigQueueBusy, &context,
+                     [&](bool busy) { idlesPassedOn += !busy; });
+    QObject::connect(MailBox::self(), &MailBox::sigConnecting, &context, [&](const DataAccount &, bool del) {
+        if (del && waitingAtDelete < 0)
+            waitingAtDelete = idlesSent - idlesPassedOn;
+    });
+    QObject::connect(lister.get(), &VLMailLister::sigProcessing, &context, [&](bool running) {
+        if (!running)
+            queueBusyAtEnd << MailBox::self()->busy();
+    });
+
+    lister->setSliceMs(0);
+    lister->processMail();
+    // Another account's check ends as the run begins, as the queue reports one: its messages,
+    // the end of its list and its idle queue, all waiting to be taken in one a turn. (A real
+    // server cannot time its last answer to a turn of the run's slices.)
+    QStringList listed;
+    for (int i = 0; i < 2000; ++i) {
+        listed << u"w"_s + QString::number(i);
+        Q_EMIT MailBox::self()->sigMessageData(work, mail(u"Work"_s, listed.last()), false);
+    }
+    Q_EMIT MailBox::self()->sigListEnded(work, listed, false);
+    Q_EMIT MailBox::self()->sigBusy(false);
+    ASSERT_GT(lister->pendingArrivals(), 2000);
+
+    ASSERT_TRUE(vltest::waitUntil([&] { return waitingAtDelete >= 0; }, 20000));
+    ASSERT_EQ(waitingAtDelete, 1) << "the check's idle report was not waiting when the delete session began";
+    ASSERT_TRUE(vltest::waitUntil([&] { return !queueBusyAtEnd.isEmpty(); }, 20000));
+    EXPECT_EQ(queueBusyAtEnd, QList<bool>{false});
+    // The delete session was over by then: its server hung up, and the run heard of it.
+    EXPECT_EQ(recorder->errors.size(), 1) << recorder->events.join(u'|').toStdString();
+    EXPECT_FALSE(vltest::waitUntil([&] { return queueBusyAtEnd.size() > 1; }, 300));
+}
+
 TEST_F(MailLister, AutoDeletionLeavesAMessageWhoseCopyCannotBeSaved) {
     // A plain file where the recycle bin's folder belongs: no copy can be written.
     folder().write(u"cache"_s, "in the way");

@@ -54,6 +54,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -633,6 +634,105 @@ TEST_F(MainWindowTest, EndOfProcessingMinimisesAndStartsTheMailProgramOnlyWhileR
         u"Velloran Pro|An email client application has not been registered with\nVelloran, so Velloran is "
         "unable complete your request.\nPlease refer to the Options Dialog, General Options, and set an\n"
         "email client application."_s);
+}
+
+// While a run is under way — its delete session held by a server that answers late — the
+// tray menu holds what the window holds: its Options and Check Mail are greyed, and a click
+// on one already on its way (or the window's own Check Mail, Options and account choices)
+// starts nothing. Once the run is over they act again.
+TEST_F(MainWindowTest, TheTrayMenuHoldsWhatTheWindowHoldsDuringARun) {
+    vltest::ScriptedPeer server;
+    server.setDialogue(u"S: +OK ready\nC: USER *\nP: 1500\nX\n"_s);
+    ASSERT_TRUE(server.start());
+    DataAccount late = account(u"A"_s, true, server.serverPort());
+    late.pop3.incoming.serverAddress = server.host();
+    StoreAccountList::accounts()->accountList = {late};
+    StoreOptions::options()->general.checkOnStartup = false;
+    VLMainWindow window;
+    window.slotStartup();
+    QMenu *tray = window.trayMenu();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->objectName(), u"trayMenu"_s);
+    const auto entry = [tray](const QString &text) -> QAction * {
+        for (QAction *a : tray->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(entry(u"Options"_s), nullptr);
+    ASSERT_NE(entry(u"Check Mail"_s), nullptr);
+    EXPECT_TRUE(entry(u"Options"_s)->isEnabled());
+    EXPECT_TRUE(entry(u"Check Mail"_s)->isEnabled());
+
+    VLMailLister *lister = window.mailLister();
+    lister->slotMessageData(late, message(u"marked"_s), false);
+    VLScannerItem *item = lister->mailTable()->scannerItem(0);
+    ASSERT_NE(item, nullptr);
+    item->setDeleteChecked(QString(), true);
+    window.slotProcessMail();
+    ASSERT_TRUE(vltest::waitUntil([] { return MailBox::self()->client() != nullptr; }, 10000));
+    ASSERT_TRUE(window.processing());
+
+    for (const QString &text : {u"Options"_s, u"Check Mail"_s})
+        EXPECT_FALSE(entry(text)->isEnabled()) << text.toStdString();
+    // A click that was already on its way: no check joins the run, no dialog opens.
+    bool optionsOpened = false;
+    QTimer::singleShot(300, &window, [&optionsOpened] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            optionsOpened = true;
+            dialog->reject();
+        }
+    });
+    entry(u"Check Mail"_s)->trigger();
+    window.slotCheckMail();
+    window.slotCheckAccount(u"$$$DEF$$$"_s);
+    window.slotShowOptions();
+    EXPECT_FALSE(optionsOpened);
+    ASSERT_FALSE(MailBox::self()->queue().isEmpty());
+    for (const MailBoxRequest &request : MailBox::self()->queue())
+        EXPECT_EQ(request.action, MailBoxRequest::Delete);
+    EXPECT_EQ(MailBox::self()->queue().size(), 1);
+
+    ASSERT_TRUE(vltest::waitUntil([&] { return !window.processing(); }, 20000));
+    for (const QString &text : {u"Options"_s, u"Check Mail"_s})
+        EXPECT_TRUE(entry(text)->isEnabled()) << text.toStdString();
+}
+
+// Exit in the middle of a run: the window closes for good, and once the event loop is over
+// (as the program's end has it, after Exit, a closed window or SIGTERM alike) the window goes,
+// and the run's mail log is written as it goes: every message, its delete never queued,
+// recorded as kept.
+TEST_F(MainWindowTest, ExitDuringARunWritesTheRunsMailLogAsTheWindowGoes) {
+    DataOptionsSummary &summary = StoreOptions::options()->summary;
+    summary.messageLogging = true;
+    summary.keepLogFor = 30;
+    DataAccount a = account(u"A"_s, true, 1);
+    StoreAccountList::accounts()->accountList = {a};
+    auto window = std::make_unique<VLMainWindow>();
+    VLMailLister *lister = window->mailLister();
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString subject = u"exit%1"_s.arg(i);
+        lister->slotMessageData(a, message(subject), false);
+        expected << subject + u"@example.org 0"_s;
+    }
+    for (int row = 0; row < 20; ++row)
+        lister->mailTable()->scannerItem(row)->setDeleteChecked(QString(), true);
+    lister->setSliceMs(0);
+    window->slotProcessMail();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->processing());
+
+    window->slotExit();
+    window.reset();
+    QStringList log = folder().mailLog([](const DataEmailSummary &entry) {
+        return u"%1 %2"_s.arg(entry.ident).arg(entry.logging & 0x00f, 0, 16);
+    });
+    log = log.filter(u"exit"_s);
+    log.sort();
+    expected.sort();
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(MailBox::self()->queue().isEmpty());
 }
 
 class RecordingPlayer : public VLSoundPlayer {

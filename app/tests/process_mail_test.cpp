@@ -6,6 +6,7 @@
 
 #include "app/messages/VLMailLogPage.h"
 #include "app/messages/VLStatistics.h"
+#include "app/records/vl_summary.h"
 #include "dialogs/framework/vl_progress_bar.h"
 
 #include "OwnProcess.h"
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace processtest;
 
@@ -357,6 +359,129 @@ TEST_F(Processing, TheCopiesAreMadeBetweenTurnsOfTheEventLoopAndAStopThenKeepsEv
     // What was written is in place, nothing is left half-made.
     for (const QString &name : bin.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.startsWith(u".vlcache-"_s)) << name.toStdString();
+}
+
+// A stop that comes once the copies are made, while the mail log is being written, keeps
+// every message on its server, and the log and the statistics say so: none is recorded as
+// deleted, neither those recorded before the stop nor those after it.
+TEST_F(Processing, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
+    QList<QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files << mailFile("L" + QByteArray::number(i));
+    fill(u"alice"_s, files);
+    check();
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    const qsizetype before = recorder->events.size();
+    const qsizetype loggedBefore = VLHistory::self()->emailList()->size();
+
+    // The user's stop lands between two slices of the log, as soon as the first record of the
+    // run is in it (a timer of no delay comes round between any two slices).
+    lister->setSliceMs(0);
+    qsizetype loggedAtStop = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        const qsizetype logged = VLHistory::self()->emailList()->size() - loggedBefore;
+        if (logged == 0)
+            return;
+        loggedAtStop = logged;
+        watch.stop();
+        lister->stopProcessing();
+        MailBox::self()->stop();
+    });
+    watch.start();
+    lister->processMail();
+    ASSERT_TRUE(vltest::waitUntil([this] { return !lister->processing(); }, 30000));
+    ASSERT_GT(loggedAtStop, 0);
+    ASSERT_LT(loggedAtStop, 40) << "the stop came after the log was written";
+
+    EXPECT_EQ(onServer(u"alice"_s).size(), 40);
+    const QStringList during = recorder->events.mid(before);
+    EXPECT_TRUE(during.filter(u"connecting"_s).isEmpty()) << during.join(u'|').toStdString();
+    const QStringList log = historyFile();
+    ASSERT_EQ(log.size(), 41);
+    EXPECT_EQ(log.filter(u" 0"_s).size(), 40) << log.join(u'|').toStdString();
+    VLSummary summary;
+    summary.loadSummary();
+    EXPECT_EQ(summary.info(0).received, 40);
+    EXPECT_EQ(summary.info(0).deleted, 0);
+}
+
+// The program ends in the middle of a run, while the copies are made or while the log is
+// written: Exit, a closed window and SIGTERM all end the event loop, and then the window, and
+// the list with it, goes. The bounce the run sent is in the mail log, and every message, its
+// delete never queued, is recorded there as kept.
+TEST_F(Processing, AQuitDuringARunWritesWhatTheRunDidToTheLog) {
+    DataAccount work = stored(u"Work"_s);
+    work.imap.outgoing = stored(u"Home"_s).pop3.outgoing;
+    storeAccounts({stored(u"Home"_s), work});
+    const struct {
+        const char *name;
+        QString account;
+        QString user;
+        QByteArray prefix;
+        bool whileLogging;
+    } cases[] = {
+        {"while copying", u"Home"_s, u"alice"_s, "Q", false},
+        {"while logging", u"Work"_s, u"bob"_s, "R", true},
+    };
+    const QDir bin(VLFileCache::self()->folder());
+    const auto inBin = [&bin] {
+        return bin.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A list of its own, as each start of the program has.
+        recorder.reset();
+        lister = std::make_unique<VLMailLister>(nullptr, "maillister");
+        recorder = std::make_unique<Recorder>(MailBox::self(), lister.get());
+        QList<QByteArray> files;
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray subject = c.prefix + QByteArray::number(i);
+            files << mailFile(subject);
+            expected << u"%1@example.org %2"_s.arg(QLatin1String(subject)).arg(i == 0 ? 1 : 0);
+        }
+        fill(c.user, files);
+        MailBox::self()->download(stored(c.account), false);
+        ASSERT_TRUE(runQueue());
+        ASSERT_EQ(table()->numVirtualRows(), 40);
+        lister->commands()->run(&VLRowCommands::markAllForDeletion);
+        rowOf(c.account, QString::fromLatin1(c.prefix + '0'))->setBounceChecked(QString(), true);
+        const qsizetype loggedBefore = VLHistory::self()->emailList()->size();
+        const qsizetype binBefore = inBin();
+
+        lister->setSliceMs(0);
+        qsizetype loggedAtQuit = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            const qsizetype logged = VLHistory::self()->emailList()->size() - loggedBefore;
+            if (c.whileLogging ? logged == 0 : inBin() == binBefore)
+                return;
+            loggedAtQuit = logged;
+            watch.stop();
+            // What the program's end does once its event loop is over.
+            recorder.reset();
+            lister.reset();
+        });
+        watch.start();
+        lister->processMail();
+        ASSERT_TRUE(vltest::waitUntil([&] { return loggedAtQuit >= 0; }, 30000));
+        ASSERT_LT(loggedAtQuit, 40) << "the quit came after the log was written";
+        if (!c.whileLogging) {
+            EXPECT_EQ(loggedAtQuit, 0);
+        }
+
+        EXPECT_TRUE(MailBox::self()->queue().isEmpty());
+        EXPECT_EQ(onServer(c.user).size(), 40);
+        QStringList log =
+            historyFile().filter(QRegularExpression(u"^"_s + QLatin1String(c.prefix) + u"\\d+@"_s));
+        log.sort();
+        expected.sort();
+        EXPECT_EQ(log, expected);
+    }
 }
 
 TEST_F(Processing, ADeleteGoesOnlyToTheMailboxThatListedIt) {

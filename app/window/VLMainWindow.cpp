@@ -501,16 +501,40 @@ void VLMainWindow::slotClearMessageDisplay() {
 }
 
 void VLMainWindow::slotShowOptions() {
+    if (busy()) {
+        std::fprintf(stderr, "VLMainWindow::slotShowOptions: busy; not opened\n");
+        return;
+    }
     m_lister->saveTableWidths();
     DialogOptions dialog(this, "options");
     dialog.loadFromStore();
     // The Summary tab's two buttons act at once, whatever OK or Cancel says later.
-    connect(&dialog, &DialogOptions::sigClearLogs, this, [] {
+    // The log and the recycle bin are the queue's and processing's while they work: a copy
+    // the bin loses then may be of a message whose delete is on its way.
+    const auto heldNow = [this, &dialog](const QString &what) {
+        if (!busy())
+            return false;
+        std::fprintf(stderr, "VLMainWindow::slotShowOptions: %s waits; mail is being processed\n",
+                     qPrintable(what));
+        VLPeerText::warning(
+            &dialog, QStringLiteral("Velloran Pro"),
+            QStringLiteral("%1 cannot be done while mail is being checked or processed. Please try again "
+                           "once it has finished.")
+                .arg(what));
+        return true;
+    };
+    connect(&dialog, &DialogOptions::sigClearLogs, this, [heldNow] {
+        if (heldNow(QStringLiteral("Clearing the message logs")))
+            return;
         VLHistory *history = VLHistory::self();
         history->clear();
         history->dumpKeepingDays(StoreOptions::options()->summary.keepLogFor);
     });
-    connect(&dialog, &DialogOptions::sigEmptyBin, this, [] { VLFileCache::self()->trimToSize(0); });
+    connect(&dialog, &DialogOptions::sigEmptyBin, this, [heldNow] {
+        if (heldNow(QStringLiteral("Emptying the recycle bin")))
+            return;
+        VLFileCache::self()->trimToSize(0);
+    });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString error = dialog.saveToStore();
@@ -589,6 +613,11 @@ void VLMainWindow::checkMail(bool timed, bool all) {
 }
 
 void VLMainWindow::slotCheckMail() {
+    // Held while busy wherever it is offered; a click already on its way asks here.
+    if (busy()) {
+        std::fprintf(stderr, "VLMainWindow::slotCheckMail: busy; no check\n");
+        return;
+    }
     checkMail(false, false);
 }
 
@@ -601,6 +630,9 @@ void VLMainWindow::slotCheckMailTimed() {
 
 void VLMainWindow::slotCheckAccount(const QString &selector) {
     std::fprintf(stderr, "VLMainWindow::slotCheckAccount: [%s]\n", qPrintable(selector));
+    // No check joins a processing run: its idle end would be taken for the run's.
+    if (processing())
+        return;
     if (selector == kDefaultAccountsSelector) {
         checkMail(false, false);
         return;
@@ -644,11 +676,17 @@ bool VLMainWindow::processing() const {
     return m_lister->processing();
 }
 
+bool VLMainWindow::busy() const {
+    return m_queueBusy || MailBox::self()->busy() || processing();
+}
+
 void VLMainWindow::showBusy() {
     const bool busy = m_queueBusy || processing();
     for (VLAction *action : std::as_const(m_busyEnabled))
         action->setEnabled(busy);
     for (VLAction *action : std::as_const(m_idleEnabled))
+        action->setEnabled(!busy);
+    for (QAction *action : std::as_const(m_trayIdleEnabled))
         action->setEnabled(!busy);
     if (busy)
         m_checkTimer.stop();
@@ -818,8 +856,9 @@ void VLMainWindow::slotStartup() {
         auto *titleAction = new QWidgetAction(m_trayMenu);
         titleAction->setDefaultWidget(title);
         m_trayMenu->addAction(titleAction);
-        m_trayMenu->addAction(QStringLiteral("Options"), this, &VLMainWindow::slotShowOptions);
-        m_trayMenu->addAction(QStringLiteral("Check Mail"), this, &VLMainWindow::slotCheckMail);
+        m_trayIdleEnabled = {
+            m_trayMenu->addAction(QStringLiteral("Options"), this, &VLMainWindow::slotShowOptions),
+            m_trayMenu->addAction(QStringLiteral("Check Mail"), this, &VLMainWindow::slotCheckMail)};
         m_trayMenu->addSeparator();
         m_trayMenu->addAction(QStringLiteral("Show/Hide"), this, &VLMainWindow::slotShowOrHide);
         m_trayMenu->addAction(QStringLiteral("Exit"), this, &VLMainWindow::slotExit);
@@ -828,6 +867,7 @@ void VLMainWindow::slotStartup() {
                                 image(QStringLiteral("smallVLIconNeg.png")), QStringLiteral("VelloranPro"),
                                 m_trayMenu);
         m_tray->show();
+        showBusy();
         connect(m_tray, &RKTrayIcon::clicked, this, &VLMainWindow::slotShowOrHide);
         connect(m_tray, &RKTrayIcon::dockedChanged, this, &VLMainWindow::slotDockedChanged);
     }

@@ -57,6 +57,9 @@ public:
     [[nodiscard]] const QTimer &checkTimer() const { return m_checkTimer; }
     // A processing run is under way.
     [[nodiscard]] bool processing() const;
+    // The queue works or a run is under way: the commands that would act on the same mail
+    // wait, wherever they are offered.
+    [[nodiscard]] bool busy() const;
     [[nodiscard]] const QList<QShortcut *> &accelerators() const { return m_accelerators; }
     // The login prompt on screen, if any.
     [[nodiscard]] DialogLogin *loginPrompt() const { return m_loginPrompt; }
@@ -159,6 +162,8 @@ private:
     QList<VLAction *> m_allActions;
     QList<VLAction *> m_busyEnabled;
     QList<VLAction *> m_idleEnabled;
+    // The tray menu's own entries for commands of m_idleEnabled, held with them.
+    QList<QAction *> m_trayIdleEnabled;
     QList<QShortcut *> m_accelerators;
     VLAccountsPopup *m_accounts = nullptr;
     VLEmailMenu *m_emailMenu = nullptr;
