@@ -1,8 +1,8 @@
 #pragma once
 // For a case that tests what the first use of a process-wide object does (a store read at
 // its first use, a folder taken then): it must start in a process where nothing came
-// before it. Run alone (ctest's case-by-case runs, or a --gtest_filter naming only it), the
-// case runs here; run beside other cases, it runs again alone in a child process of this
+// before it. Run alone (a --gtest_filter naming only it), the case runs here; run beside
+// other cases, as ctest runs the program, it runs again alone in a child process of this
 // program, as a death test does, and the child's result is this case's result.
 //
 //     TEST(Stores, FirstStart) {
