@@ -488,9 +488,10 @@ void VLMailLister::slotDeleted(const DataAccount &account, const QString &uid) {
 }
 
 void VLMailLister::slotDoDeletions() {
-    // The seen list is written once for the batch, not once for each of thousands of reports.
+    // A deletion changes no entry of the seen list: it is written here only when something
+    // else changed it since, once, not once for each of the hundreds of batches of a run.
     if (!m_deletions.isEmpty())
-        VLSeenEmailList::self()->dump();
+        VLSeenEmailList::self()->dumpIfChanged();
     QSet<QPair<QString, QString>> pending;
     for (const DeletePair &pair : std::as_const(m_deletions))
         pending.insert({pair.account, pair.uid});

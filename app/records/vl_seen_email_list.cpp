@@ -41,6 +41,7 @@ void VLSeenEmailList::clear() {
     m_listed.clear();
     qDeleteAll(m_list);
     m_list.clear();
+    m_changed = true;
 }
 
 VLSeenEmail *VLSeenEmailList::find(const QString &account, const QString &id) const {
@@ -121,8 +122,15 @@ void VLSeenEmailList::dump() {
         }
         file.write(line);
     }
-    if (!m_file.closeWrite(true))
+    if (m_file.closeWrite(true))
+        m_changed = false;
+    else
         std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
+}
+
+void VLSeenEmailList::dumpIfChanged() {
+    if (m_changed)
+        dump();
 }
 
 void VLSeenEmailList::add(const QString &account, const QString &id) {
@@ -130,6 +138,7 @@ void VLSeenEmailList::add(const QString &account, const QString &id) {
         return;
     auto *entry = new VLSeenEmail(account, id, long(AppClock::now()), false, false);
     insert(entry);
+    m_changed = true;
     if (m_listing.contains(account))
         m_listed.insert(entry);
 }
@@ -138,6 +147,7 @@ bool VLSeenEmailList::present(const QString &account, const QString &id) {
     VLSeenEmail *entry = find(account, id);
     if (!entry)
         return false;
+    m_changed = m_changed || !entry->present;
     entry->present = true;
     if (m_listing.contains(account))
         m_listed.insert(entry);
@@ -159,16 +169,18 @@ bool VLSeenEmailList::spamCop(const QString &account, const QString &id) const {
 }
 
 void VLSeenEmailList::setTm(const QString &account, const QString &id) {
-    if (VLSeenEmail *entry = find(account, id))
+    if (VLSeenEmail *entry = find(account, id)) {
+        m_changed = m_changed || !entry->tm;
         entry->tm = true;
-    else
+    } else
         std::fprintf(stderr, "VLSeenEmailList::setTm: ***** seen==0 *****\n");
 }
 
 void VLSeenEmailList::setSpamCop(const QString &account, const QString &id) {
-    if (VLSeenEmail *entry = find(account, id))
+    if (VLSeenEmail *entry = find(account, id)) {
+        m_changed = m_changed || !entry->spamCop;
         entry->spamCop = true;
-    else
+    } else
         std::fprintf(stderr, "VLSeenEmailList::setSpamCop: ***** seen==0 *****\n");
 }
 
@@ -189,8 +201,10 @@ void VLSeenEmailList::loaded(const QString &account) {
     for (VLSeenEmail *entry : std::as_const(m_list)) {
         if (entry->account != account)
             continue;
-        if (!m_listed.remove(entry))
+        if (!m_listed.remove(entry) && entry->present) {
             entry->present = false;
+            m_changed = true;
+        }
     }
 }
 

@@ -39,6 +39,10 @@ public:
     QString load();
     // Rewrites the file with the present entries; the others stay in memory.
     void dump();
+    // Rewrites the file only when an entry changed since it was last written whole: callers
+    // that save after every batch of events (thousands of deletion reports, none of which
+    // changes an entry) write it once, not once a batch.
+    void dumpIfChanged();
 
     // A new entry (now, no reports) unless the message has one already.
     void add(const QString &account, const QString &id);
@@ -82,4 +86,7 @@ private:
     // Accounts whose listing is under way, and their entries listed so far.
     QSet<QString> m_listing;
     QSet<const VLSeenEmail *> m_listed;
+    // Something changed since the file was last written whole; a list not yet written, or
+    // read from its backup, counts as changed.
+    bool m_changed = true;
 };

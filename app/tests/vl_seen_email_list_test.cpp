@@ -266,3 +266,65 @@ TEST(VLSeenEmailList, TracesTheWholeListInOneLine) {
         "seenemail.vlp: 500 entries of 2 accounts, 2 reported to the community, 1 to SpamCop\n"))
         << text.constData();
 }
+
+TEST(VLSeenEmailList, ASaveAfterABatchWritesOnlyWhatChanged) {
+    DataFolder folder;
+    FixedClock clock(5);
+    VLSeenEmailList *seen = VLSeenEmailList::self();
+    seen->add(u"A"_s, u"a1"_s);
+    seen->add(u"A"_s, u"a2"_s);
+    seen->setTm(u"A"_s, u"a2"_s);
+    seen->dump();
+
+    // Each step runs after a whole write; the file is then removed, so that a save shows as a
+    // file again.
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        bool written;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        {"a second add of a known message", [&] { seen->add(u"A"_s, u"a1"_s); }, false},
+        {"a report already made", [&] { seen->setTm(u"A"_s, u"a2"_s); }, false},
+        {"a listed message listed again",
+         [&] {
+             seen->loading(u"A"_s);
+             seen->present(u"A"_s, u"a1"_s);
+             seen->present(u"A"_s, u"a2"_s);
+             seen->loaded(u"A"_s);
+         },
+         false},
+        {"a new message", [&] { seen->add(u"A"_s, u"a3"_s); }, true},
+        {"a new report", [&] { seen->setSpamCop(u"A"_s, u"a1"_s); }, true},
+        {"a message no longer listed",
+         [&] {
+             seen->loading(u"A"_s);
+             seen->present(u"A"_s, u"a1"_s);
+             seen->present(u"A"_s, u"a3"_s);
+             seen->loaded(u"A"_s);
+         },
+         true},
+        {"a message listed again", [&] { seen->present(u"A"_s, u"a2"_s); }, true},
+        {"a list read from its file",
+         [&] {
+             folder.write(u"seenemail.vlp"_s, "A&a1&1&0&0\n");
+             ASSERT_TRUE(seen->load().isNull());
+             ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
+         },
+         true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        seen->dump();
+        ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
+        step.run();
+        seen->dumpIfChanged();
+        EXPECT_EQ(folder.exists(u"seenemail.vlp"_s), step.written);
+        seen->dumpIfChanged();
+        if (step.written) {
+            ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
+            seen->dumpIfChanged();
+            EXPECT_FALSE(folder.exists(u"seenemail.vlp"_s)) << "written once";
+        }
+    }
+}
