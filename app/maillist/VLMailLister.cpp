@@ -488,10 +488,10 @@ void VLMailLister::slotDeleted(const DataAccount &account, const QString &uid) {
 }
 
 void VLMailLister::slotDoDeletions() {
-    // A deletion changes no entry of the seen list: it is written here only when something
-    // else changed it since, once, not once for each of the hundreds of batches of a run.
+    // Rows gone may have made another row current, and so seen: the list is written, but on a
+    // thread of its own and one write at a time, so that the window never waits for the disk.
     if (!m_deletions.isEmpty())
-        VLSeenEmailList::self()->dumpIfChanged();
+        VLSeenEmailList::self()->dumpLater();
     QSet<QPair<QString, QString>> pending;
     for (const DeletePair &pair : std::as_const(m_deletions))
         pending.insert({pair.account, pair.uid});

@@ -1,11 +1,13 @@
 // The seen-message list: its file, and the presence rule that drops the entries of messages
 // that have left their server.
 
+#include "GuiHelpers.h"
 #include "StderrCapture.h"
 #include "data_folder.h"
 
 #include "app/records/vl_seen_email_list.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <functional>
@@ -267,16 +269,18 @@ TEST(VLSeenEmailList, TracesTheWholeListInOneLine) {
         << text.constData();
 }
 
-TEST(VLSeenEmailList, ASaveAfterABatchWritesOnlyWhatChanged) {
+TEST(VLSeenEmailList, AWriteAfterABatchHappensOnlyWhenAnEntryChangedAndOffTheCallersThread) {
     DataFolder folder;
     FixedClock clock(5);
+    // The writes of dumpLater answer on the event loop.
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
     VLSeenEmailList *seen = VLSeenEmailList::self();
     seen->add(u"A"_s, u"a1"_s);
     seen->add(u"A"_s, u"a2"_s);
     seen->setTm(u"A"_s, u"a2"_s);
-    seen->dump();
 
-    // Each step runs after a whole write; the file is then removed, so that a save shows as a
+    // Each step runs after a whole write; the file is then removed, so that a write shows as a
     // file again.
     struct Step {
         const char *name;
@@ -318,13 +322,28 @@ TEST(VLSeenEmailList, ASaveAfterABatchWritesOnlyWhatChanged) {
         seen->dump();
         ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
         step.run();
-        seen->dumpIfChanged();
+        seen->dumpLater();
+        seen->waitForWrite();
         EXPECT_EQ(folder.exists(u"seenemail.vlp"_s), step.written);
-        seen->dumpIfChanged();
-        if (step.written) {
-            ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
-            seen->dumpIfChanged();
-            EXPECT_FALSE(folder.exists(u"seenemail.vlp"_s)) << "written once";
-        }
+        if (!step.written)
+            continue;
+        // Once, and with what dump() writes.
+        const QList<QByteArray> written = lines(folder);
+        QCoreApplication::processEvents();
+        seen->dump();
+        EXPECT_EQ(written, lines(folder));
+        ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
+        seen->dumpLater();
+        seen->waitForWrite();
+        EXPECT_FALSE(folder.exists(u"seenemail.vlp"_s)) << "written once";
     }
+
+    // What changes while a write is under way is written once that write is over, without
+    // another call.
+    seen->add(u"A"_s, u"b1"_s);
+    seen->dumpLater();
+    seen->add(u"A"_s, u"b2"_s);
+    seen->dumpLater();
+    EXPECT_TRUE(vltest::waitUntil([&] { return lines(folder).contains("A&b2&5&0&0"); }, 5000))
+        << lines(folder).join('|').toStdString();
 }
