@@ -140,6 +140,12 @@ void VLDeletionPlan::writeSlice() {
         return;
     }
     finishLog();
+    // A log written on its own thread has the rest follow once it is on disk.
+    if (!m_logWriting)
+        queueAndEnd();
+}
+
+void VLDeletionPlan::queueAndEnd() {
     queue();
     Q_EMIT sigDone();
 }
@@ -181,6 +187,7 @@ void VLDeletionPlan::carryOut() {
 }
 
 void VLDeletionPlan::start() {
+    m_sliced = true;
     planCopies();
     m_slice.start();
 }
@@ -294,7 +301,25 @@ void VLDeletionPlan::finishLog() {
     if (!m_recorded && m_logged == Logged::DeletedOnly)
         return;
     if (options.keepLogFor > 0)
-        VLHistory::self()->dump(options.keepLogFor * kSecondsPerDay);
+        writeLog(true, options.keepLogFor * kSecondsPerDay);
     else
-        VLHistory::self()->dump();
+        writeLog(false, 0);
+}
+
+void VLDeletionPlan::writeLog(bool limited, qint64 keep) {
+    VLHistory *history = VLHistory::self();
+    if (!m_sliced) {
+        if (limited)
+            history->dump(keep);
+        else
+            history->dump();
+        return;
+    }
+    // The log of thousands of messages is made into lines and flushed off the window's
+    // thread; the deletes still go out only once it is on disk.
+    m_logWriting = true;
+    history->dumpLater(limited, keep, this, [this] {
+        m_logWriting = false;
+        queueAndEnd();
+    });
 }

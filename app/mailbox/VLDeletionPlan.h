@@ -132,8 +132,13 @@ private:
     // slice is spent; then the log is written.
     bool logSome(const QElapsedTimer *clock);
     void finishLog();
+    // Writes the log now (carryOut), or for start() on a thread of its own, queueAndEnd
+    // following once the file is on disk.
+    void writeLog(bool limited, qint64 keep);
     // The requests join the mailbox queue, unless the batch was stopped.
     void queue();
+    // start()'s end: the requests are queued and sigDone said.
+    void queueAndEnd();
 
     Logged m_logged;
     Copied m_copied;
@@ -152,6 +157,10 @@ private:
     int m_sliceMs = kSliceMs;
     bool m_stopped = false;
     bool m_done = false;
+    // Carried out by start(), over turns of the event loop.
+    bool m_sliced = false;
+    // The log is being written on its own thread.
+    bool m_logWriting = false;
     QString m_failure;
     QList<QPair<QString, QString>> m_queued;
 };
