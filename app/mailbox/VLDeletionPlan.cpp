@@ -143,8 +143,24 @@ void VLDeletionPlan::writeSlice() {
         m_slice.start();
         return;
     }
-    queue();
+    // The log says a message was deleted before any server acts on it: the messages that go
+    // are marked so, the log is written (off this thread), and only once it is on disk do
+    // their requests join the queue. A Stop or the program's end meanwhile takes the marks
+    // back, so the log never says deleted of a message whose delete was never queued.
+    markGoing(true);
     finishLog();
+    if (!m_logWriting)
+        endBatch();
+}
+
+void VLDeletionPlan::endBatch() {
+    if (m_stopped && m_marked) {
+        markGoing(false);
+        finishLog();
+        if (m_logWriting)
+            return;
+    }
+    queue();
     Q_EMIT sigDone();
 }
 
@@ -180,11 +196,13 @@ void VLDeletionPlan::carryOut() {
     takeCopies();
     decide();
     logSome(nullptr);
-    queue();
+    markGoing(true);
     finishLog();
+    queue();
 }
 
 void VLDeletionPlan::start() {
+    m_sliced = true;
     planCopies();
     m_slice.start();
 }
@@ -203,10 +221,14 @@ void VLDeletionPlan::abandon() {
                  "VLDeletionPlan::abandon: the batch ends unfinished; its messages stay, logged as kept\n");
     m_stopped = true;
     m_slice.stop();
-    // What the slices had still to record, all of it now: the program is ending.
+    // What the slices had still to record, all of it now: the program is ending. A log
+    // already on its way to disk with the deletes marked is written again without them, here
+    // and now (the write waits for the one under way).
     logSome(nullptr);
-    queue();
+    markGoing(false);
+    m_sliced = false;
     finishLog();
+    queue();
 }
 
 void VLDeletionPlan::decide() {
@@ -274,10 +296,29 @@ void VLDeletionPlan::decide() {
     }
 }
 
+void VLDeletionPlan::markGoing(bool on) {
+    // Only a batch that will queue its deletes marks them; the marks are taken back only where
+    // they were made.
+    if (on == m_marked || (on && m_stopped) || !StoreOptions::options()->summary.messageLogging)
+        return;
+    m_marked = on;
+    for (Entry &entry : m_entries) {
+        if (!entry.goes)
+            continue;
+        if (on)
+            entry.status.logging |= DataEmailStatus::LogDelete;
+        else
+            entry.status.logging &= ~DataEmailStatus::LogDelete;
+        if (!VLHistory::self()->setLogging(entry.message.uid, entry.message.identifier(),
+                                           DataEmailStatus::LogDelete, on))
+            std::fprintf(stderr, "VLDeletionPlan::markGoing: %s: no log record to mark\n",
+                         VLPeerText::trace(entry.message.uid).constData());
+    }
+}
+
 void VLDeletionPlan::queue() {
-    // Called once the batch is recorded and just before the log is written, in the same turn:
-    // the log holds the decisions before the queue is started and the servers act on them,
-    // and a message is recorded as deleted only when its delete went into the queue.
+    // Called once the log that marks the batch's deletes is written: the log holds the
+    // decisions before the queue is started and the servers act on them.
     m_done = true;
     if (m_stopped)
         return;
@@ -286,17 +327,6 @@ void VLDeletionPlan::queue() {
                                     request.listedSizes);
         for (const QString &uid : request.uids)
             m_queued.append({request.account.name(), uid});
-    }
-    if (!StoreOptions::options()->summary.messageLogging)
-        return;
-    for (Entry &entry : m_entries) {
-        if (!entry.goes)
-            continue;
-        entry.status.logging |= DataEmailStatus::LogDelete;
-        if (!VLHistory::self()->addLogging(entry.message.uid, entry.message.identifier(),
-                                           DataEmailStatus::LogDelete))
-            std::fprintf(stderr, "VLDeletionPlan::queue: %s: no log record to mark deleted\n",
-                         VLPeerText::trace(entry.message.uid).constData());
     }
 }
 
@@ -324,7 +354,25 @@ void VLDeletionPlan::finishLog() {
     if (!m_recorded && m_logged == Logged::DeletedOnly)
         return;
     if (options.keepLogFor > 0)
-        VLHistory::self()->dump(options.keepLogFor * kSecondsPerDay);
+        writeLog(true, options.keepLogFor * kSecondsPerDay);
     else
-        VLHistory::self()->dump();
+        writeLog(false, 0);
+}
+
+void VLDeletionPlan::writeLog(bool limited, qint64 keep) {
+    VLHistory *history = VLHistory::self();
+    if (!m_sliced) {
+        if (limited)
+            history->dump(keep);
+        else
+            history->dump();
+        return;
+    }
+    // The log of thousands of messages is made into lines and flushed off the window's
+    // thread; the deletes still go out only once it is on disk.
+    m_logWriting = true;
+    history->dumpLater(limited, keep, this, [this] {
+        m_logWriting = false;
+        endBatch();
+    });
 }

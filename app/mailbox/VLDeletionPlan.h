@@ -136,9 +136,16 @@ private:
     // slice is spent; then the log is written.
     bool logSome(const QElapsedTimer *clock);
     void finishLog();
-    // The requests join the mailbox queue, unless the batch was stopped; the log records
-    // their messages as deleted then, and only then.
+    // Writes the log now (carryOut, abandon), or for start() on a thread of its own,
+    // endBatch following once the file is on disk.
+    void writeLog(bool limited, qint64 keep);
+    // Marks (on) or unmarks the messages that go as deleted in the log, in memory.
+    void markGoing(bool on);
+    // The requests join the mailbox queue, unless the batch was stopped.
     void queue();
+    // start()'s end, once the log is on disk: a batch stopped meanwhile has its marks taken
+    // back and the log written again; otherwise the requests are queued. Then sigDone.
+    void endBatch();
 
     Logged m_logged;
     Copied m_copied;
@@ -157,6 +164,12 @@ private:
     int m_sliceMs = kSliceMs;
     bool m_stopped = false;
     bool m_done = false;
+    // Carried out by start(), over turns of the event loop.
+    bool m_sliced = false;
+    // The log is being written on its own thread.
+    bool m_logWriting = false;
+    // The messages that go are marked deleted in the log (and in their statuses).
+    bool m_marked = false;
     QString m_failure;
     QList<QPair<QString, QString>> m_queued;
 };

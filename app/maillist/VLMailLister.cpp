@@ -496,9 +496,10 @@ void VLMailLister::slotDeleted(const DataAccount &account, const QString &uid) {
 }
 
 void VLMailLister::slotDoDeletions() {
-    // The seen list is written once for the batch, not once for each of thousands of reports.
+    // Rows gone may have made another row current, and so seen: the list is written, but on a
+    // thread of its own and one write at a time, so that the window never waits for the disk.
     if (!m_deletions.isEmpty())
-        VLSeenEmailList::self()->dump();
+        VLSeenEmailList::self()->dumpLater();
     QSet<QPair<QString, QString>> pending;
     for (const DeletePair &pair : std::as_const(m_deletions))
         pending.insert({pair.account, pair.uid});

@@ -6,7 +6,12 @@
 #include "data/time_units.h"
 #include "data/vl_peer_text.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+
 #include <cstdio>
+#include <system_error>
 
 VLHistory *VLHistory::self() {
     static VLHistory *const history = new VLHistory();
@@ -32,6 +37,7 @@ void VLHistory::clear() {
 
 QString VLHistory::load() {
     m_loadPending = false;
+    settle();
     if (m_file.readCurrentElseBackup([this] { forget(); }, [this](QFile &file) { return readFile(file); }))
         return QString();
     return QStringLiteral("history: cannot load");
@@ -93,12 +99,15 @@ void VLHistory::update(const DataEmailMessage &message, const DataEmailStatus &s
     m_dict.insert(key, entry);
 }
 
-bool VLHistory::addLogging(const QString &uid, const QString &identity, int bits) {
+bool VLHistory::setLogging(const QString &uid, const QString &identity, int bits, bool on) {
     loadNow();
     DataEmailSummary *entry = m_dict.value(Key(uid, identity));
     if (!entry)
         return false;
-    entry->logging |= bits;
+    if (on)
+        entry->logging |= bits;
+    else
+        entry->logging &= ~bits;
     return true;
 }
 
@@ -120,31 +129,88 @@ void VLHistory::dumpKeepingDays(int keepDays) {
 void VLHistory::write(bool limited, qint64 keep) {
     // Never a log written over the file before the file was read.
     loadNow();
+    settle();
     if (!m_file.openWrite()) {
         std::fprintf(stderr, "VLHistory::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
         return;
     }
+    prune(limited, keep);
     QFile &file = *m_file.file();
+    for (const DataEmailSummary *entry : std::as_const(m_list))
+        entry->dump(file);
+    commit();
+}
+
+void VLHistory::dumpLater(bool limited, qint64 keep, QObject *context, std::function<void()> done) {
+    loadNow();
+    settle();
+    if (!m_file.openWrite()) {
+        std::fprintf(stderr, "VLHistory::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
+        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    // A write under way when the program ends is finished first.
+    static const bool waitAtExit = (qAddPostRoutine([] { self()->settle(); }), true);
+    Q_UNUSED(waitAtExit);
+    prune(limited, keep);
+    // Copies share the entries' texts: an entry updated meanwhile changes none of them.
+    QList<DataEmailSummary> records;
+    records.reserve(m_list.size());
+    for (const DataEmailSummary *entry : std::as_const(m_list))
+        records.append(*entry);
+    const auto written = [this, done = std::move(done)] {
+        settle();
+        done();
+    };
+    const auto writeAll = [this](const QList<DataEmailSummary> &all) {
+        QFile &file = *m_file.file();
+        for (const DataEmailSummary &entry : all)
+            entry.dump(file);
+        commit();
+    };
+    try {
+        m_writer = std::thread([this, context, records = std::move(records), written, writeAll] {
+            writeAll(records);
+            QMetaObject::invokeMethod(context, written, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &error) {
+        // No thread to spare: the log holds the window this once.
+        std::fprintf(stderr, "VLHistory::dumpLater: no thread (%s); writing here\n", error.what());
+        writeAll(records);
+        QMetaObject::invokeMethod(context, written, Qt::QueuedConnection);
+    }
+}
+
+void VLHistory::prune(bool limited, qint64 keep) {
+    if (!limited)
+        return;
     const qint64 now = AppClock::now();
     QList<DataEmailSummary *> kept;
     kept.reserve(m_list.size());
     bool pruned = false;
     for (DataEmailSummary *entry : std::as_const(m_list)) {
-        if (limited && now - qint64(entry->processed) > keep) {
+        if (now - qint64(entry->processed) > keep) {
             delete entry;
             pruned = true;
             continue;
         }
-        entry->dump(file);
         kept.append(entry);
     }
     m_list.swap(kept);
     if (pruned)
         rebuildDict();
-    DataEmailSummary::terminate(file);
+}
+
+void VLHistory::commit() {
+    DataEmailSummary::terminate(*m_file.file());
     // A failed write or commit leaves the previous file in place.
     if (!m_file.closeWrite(true))
         std::fprintf(stderr, "VLHistory::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
+}
+
+void VLHistory::settle() {
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 void VLHistory::index(DataEmailSummary *entry) {

@@ -10,6 +10,11 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+#include <thread>
+
+class QObject;
+
 class VLHistory {
 public:
     // The process-wide log, created empty on first use (its folder is the data folder of
@@ -28,13 +33,20 @@ public:
     // and the union of the logging bits; otherwise a new entry goes to the front. A time
     // of 0 stands for now.
     void update(const DataEmailMessage &message, const DataEmailStatus &status, long time);
-    // Adds logging bits to the entry of the message (uid and identity), once what they record
-    // has been done; false when the log holds no such entry.
-    bool addLogging(const QString &uid, const QString &identity, int bits);
+    // Sets (on) or clears logging bits of the entry of the message (uid and identity): set once
+    // what they record is under way, cleared when it was called off before it began; false
+    // when the log holds no such entry.
+    bool setLogging(const QString &uid, const QString &identity, int bits, bool on);
     // Rewrites the file, dropping entries older than keep seconds (0: older than this second).
     void dump(qint64 keep);
     // Rewrites the file keeping every entry, whatever its age.
     void dump();
+    // Rewrites the file as dump(keep) does with limited, else as dump() does; the entries
+    // past their age leave the log at once, but the lines are made, written and flushed to
+    // disk on a thread of their own, from copies, so that a log of thousands of entries never
+    // holds the window. done runs on context's thread once the file is written (or its
+    // writing failed), never within this call. Any other use of the file waits for it.
+    void dumpLater(bool limited, qint64 keep, QObject *context, std::function<void()> done);
     // Rewrites the file as the options' keep period says: entries older than keepDays days
     // go, and a keepDays of 0 or less keeps everything (never an empty log by accident).
     void dumpKeepingDays(int keepDays);
@@ -63,6 +75,12 @@ private:
     void forget();
     bool readFile(QFile &file);
     void write(bool limited, qint64 keep);
+    // Drops the entries older than keep seconds, with limited.
+    void prune(bool limited, qint64 keep);
+    // Ends the writing of the open file, the end line first; traced when it failed.
+    void commit();
+    // Waits for a write under way on its thread.
+    void settle();
     void index(DataEmailSummary *entry);
     void rebuildDict();
 
@@ -70,4 +88,6 @@ private:
     QList<DataEmailSummary *> m_list;
     QHash<Key, DataEmailSummary *> m_dict;
     bool m_loadPending = false;
+    // Writes the file for dumpLater; the file is its alone until it is joined.
+    std::thread m_writer;
 };

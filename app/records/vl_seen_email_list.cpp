@@ -5,9 +5,12 @@
 #include "data/data.h"
 #include "data/store.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QUrl>
 
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -41,6 +44,7 @@ void VLSeenEmailList::clear() {
     m_listed.clear();
     qDeleteAll(m_list);
     m_list.clear();
+    m_changed = true;
 }
 
 VLSeenEmail *VLSeenEmailList::find(const QString &account, const QString &id) const {
@@ -53,6 +57,7 @@ void VLSeenEmailList::insert(VLSeenEmail *entry) {
 }
 
 QString VLSeenEmailList::load() {
+    waitForWrite();
     // A list whose writing was cut short is no entry of ours; only the current file and the
     // backup are read.
     m_file.removeLeftover();
@@ -97,12 +102,8 @@ bool VLSeenEmailList::readFile(QFile &file) {
     return true;
 }
 
-void VLSeenEmailList::dump() {
-    if (!m_file.openWrite()) {
-        std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
-        return;
-    }
-    QFile &file = *m_file.file();
+QByteArray VLSeenEmailList::lines() const {
+    QByteArray all;
     for (const VLSeenEmail *entry : std::as_const(m_list)) {
         if (!entry->present)
             continue;
@@ -119,10 +120,78 @@ void VLSeenEmailList::dump() {
                          qPrintable(entry->account), static_cast<long long>(line.size()));
             continue;
         }
-        file.write(line);
+        all += line;
     }
-    if (!m_file.closeWrite(true))
+    return all;
+}
+
+bool VLSeenEmailList::writeFile(const QByteArray &lines) {
+    if (m_file.file()->write(lines) == lines.size() && m_file.closeWrite(true))
+        return true;
+    m_file.closeWrite(false);
+    std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
+    return false;
+}
+
+void VLSeenEmailList::waitForWrite() {
+    if (m_writer.joinable())
+        m_writer.join();
+    m_writerOver = true;
+    if (m_writerFailed) {
+        // The file does not hold what was meant for it.
+        m_changed = true;
+        m_writerFailed = false;
+    }
+}
+
+void VLSeenEmailList::dump() {
+    waitForWrite();
+    if (!m_file.openWrite()) {
         std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
+        return;
+    }
+    const QByteArray all = lines();
+    if (writeFile(all))
+        m_changed = false;
+}
+
+void VLSeenEmailList::dumpLater() {
+    if (!m_changed || !m_writerOver)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        dump();
+        return;
+    }
+    // A write under way when the program ends is finished first.
+    static const bool waitAtExit = (qAddPostRoutine([] { self()->waitForWrite(); }), true);
+    Q_UNUSED(waitAtExit);
+    waitForWrite();
+    if (!m_file.openWrite()) {
+        std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
+        return;
+    }
+    m_changed = false;
+    m_writerOver = false;
+    // Back on the window's thread: what changed while the file was written is written now.
+    const auto over = [this] {
+        const bool failed = m_writerFailed;
+        waitForWrite();
+        if (!failed)
+            dumpLater();
+    };
+    const auto write = [this, app, over](const QByteArray &all) {
+        m_writerFailed = !writeFile(all);
+        m_writerOver = true;
+        QMetaObject::invokeMethod(app, over, Qt::QueuedConnection);
+    };
+    try {
+        m_writer = std::thread(write, lines());
+    } catch (const std::system_error &error) {
+        // No thread to spare: the list is written here this once.
+        std::fprintf(stderr, "VLSeenEmailList::dumpLater: no thread (%s); writing here\n", error.what());
+        write(lines());
+    }
 }
 
 void VLSeenEmailList::add(const QString &account, const QString &id) {
@@ -130,6 +199,8 @@ void VLSeenEmailList::add(const QString &account, const QString &id) {
         return;
     auto *entry = new VLSeenEmail(account, id, long(AppClock::now()), false, false);
     insert(entry);
+    m_changed = true;
+    m_changed = true;
     if (m_listing.contains(account))
         m_listed.insert(entry);
 }
@@ -138,6 +209,7 @@ bool VLSeenEmailList::present(const QString &account, const QString &id) {
     VLSeenEmail *entry = find(account, id);
     if (!entry)
         return false;
+    m_changed = m_changed || !entry->present;
     entry->present = true;
     if (m_listing.contains(account))
         m_listed.insert(entry);
@@ -159,16 +231,18 @@ bool VLSeenEmailList::spamCop(const QString &account, const QString &id) const {
 }
 
 void VLSeenEmailList::setTm(const QString &account, const QString &id) {
-    if (VLSeenEmail *entry = find(account, id))
+    if (VLSeenEmail *entry = find(account, id)) {
+        m_changed = m_changed || !entry->tm;
         entry->tm = true;
-    else
+    } else
         std::fprintf(stderr, "VLSeenEmailList::setTm: ***** seen==0 *****\n");
 }
 
 void VLSeenEmailList::setSpamCop(const QString &account, const QString &id) {
-    if (VLSeenEmail *entry = find(account, id))
+    if (VLSeenEmail *entry = find(account, id)) {
+        m_changed = m_changed || !entry->spamCop;
         entry->spamCop = true;
-    else
+    } else
         std::fprintf(stderr, "VLSeenEmailList::setSpamCop: ***** seen==0 *****\n");
 }
 
@@ -189,8 +263,10 @@ void VLSeenEmailList::loaded(const QString &account) {
     for (VLSeenEmail *entry : std::as_const(m_list)) {
         if (entry->account != account)
             continue;
-        if (!m_listed.remove(entry))
+        if (!m_listed.remove(entry) && entry->present) {
             entry->present = false;
+            m_changed = true;
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+#include <thread>
+
 // One seen message.
 class VLSeenEmail {
 public:
@@ -39,6 +42,15 @@ public:
     QString load();
     // Rewrites the file with the present entries; the others stay in memory.
     void dump();
+    // Rewrites the file as dump() does when an entry changed since it was last written, with
+    // the lines made here but the file written and flushed to disk on a thread of its own, so
+    // that a caller that saves after every batch of events (hundreds of batches of deletion
+    // reports in a run) never waits for the disk. While a write is under way none starts;
+    // what changed meanwhile is written once it is over. Any other use of the file waits for
+    // it.
+    void dumpLater();
+    // Waits for a write of dumpLater under way.
+    void waitForWrite();
 
     // A new entry (now, no reports) unless the message has one already.
     void add(const QString &account, const QString &id);
@@ -73,6 +85,10 @@ private:
     using Key = QPair<QString, QString>;
 
     bool readFile(QFile &file);
+    // The file's lines: the present entries that fit a line.
+    [[nodiscard]] QByteArray lines() const;
+    // Writes the open file and puts it in place; false (traced) when it failed.
+    bool writeFile(const QByteArray &lines);
     void insert(VLSeenEmail *entry);
     [[nodiscard]] VLSeenEmail *find(const QString &account, const QString &id) const;
 
@@ -82,4 +98,12 @@ private:
     // Accounts whose listing is under way, and their entries listed so far.
     QSet<QString> m_listing;
     QSet<const VLSeenEmail *> m_listed;
+    // Something changed since the file was last written whole; a list not yet written, or
+    // read from its backup, counts as changed.
+    bool m_changed = true;
+    // Writes the file for dumpLater; the file is its alone until it is joined.
+    std::thread m_writer;
+    // Set by the writer as its last step: whether the file is in place.
+    std::atomic<bool> m_writerOver{true};
+    bool m_writerFailed = false;
 };

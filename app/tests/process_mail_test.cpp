@@ -361,10 +361,20 @@ TEST_F(Processing, TheCopiesAreMadeBetweenTurnsOfTheEventLoopAndAStopThenKeepsEv
         EXPECT_FALSE(name.startsWith(u".vlcache-"_s)) << name.toStdString();
 }
 
-// A stop that comes once the copies are made, while the mail log is being written, keeps
-// every message on its server, and the log and the statistics say so: none is recorded as
-// deleted, neither those recorded before the stop nor those after it.
-TEST_F(Processing, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
+// A stop that comes once the copies are made, while the mail log is being recorded or while
+// the recorded log goes to disk (the deletes it marks wait for it), keeps every message on its
+// server, and the log and the statistics say so: none is recorded as deleted, neither those
+// recorded before the stop nor those after it.
+struct StopInTheLog {
+    const char *name;
+    // Whether the stop waits for the log's records of deletes to be made.
+    bool onceMarked;
+    friend void PrintTo(const StopInTheLog &c, std::ostream *out) { *out << c.name; }
+};
+class ProcessingStop : public Processing, public ::testing::WithParamInterface<StopInTheLog> {};
+
+TEST_P(ProcessingStop, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
+    const StopInTheLog &c = GetParam();
     QList<QByteArray> files;
     for (int i = 0; i < 40; ++i)
         files << mailFile("L" + QByteArray::number(i));
@@ -373,19 +383,26 @@ TEST_F(Processing, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
     ASSERT_EQ(table()->numVirtualRows(), 40);
     lister->commands()->run(&VLRowCommands::markAllForDeletion);
     const qsizetype before = recorder->events.size();
-    const qsizetype loggedBefore = VLHistory::self()->emailList()->size();
+    const QList<DataEmailSummary *> &records = *VLHistory::self()->emailList();
+    const qsizetype loggedBefore = records.size();
 
-    // The user's stop lands between two slices of the log, as soon as the first record of the
-    // run is in it (a timer of no delay comes round between any two slices).
+    // The user's stop lands as soon as the first record of the run is in the log, or as
+    // soon as a record says deleted (a timer of no delay comes round between any two
+    // slices, and before the log's write on its own thread is done).
     lister->setSliceMs(0);
     qsizetype loggedAtStop = -1;
+    bool queueBusyAtStop = true;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        const qsizetype logged = VLHistory::self()->emailList()->size() - loggedBefore;
-        if (logged == 0)
+        const qsizetype logged = records.size() - loggedBefore;
+        const bool marked = std::any_of(records.begin(), records.end(), [](const DataEmailSummary *r) {
+            return r->logging & DataEmailStatus::LogDelete;
+        });
+        if (logged == 0 || (c.onceMarked && !marked))
             return;
         loggedAtStop = logged;
+        queueBusyAtStop = MailBox::self()->busy();
         watch.stop();
         lister->stopProcessing();
         MailBox::self()->stop();
@@ -394,7 +411,10 @@ TEST_F(Processing, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
     lister->processMail();
     ASSERT_TRUE(vltest::waitUntil([this] { return !lister->processing(); }, 30000));
     ASSERT_GT(loggedAtStop, 0);
-    ASSERT_LT(loggedAtStop, 40) << "the stop came after the log was written";
+    if (c.onceMarked)
+        ASSERT_FALSE(queueBusyAtStop) << "the stop came after the deletes had started";
+    else
+        ASSERT_LT(loggedAtStop, 40) << "the stop came after the log was written";
 
     EXPECT_EQ(onServer(u"alice"_s).size(), 40);
     const QStringList during = recorder->events.mid(before);
@@ -408,6 +428,11 @@ TEST_F(Processing, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
     EXPECT_EQ(summary.info(0).deleted, 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Processing, ProcessingStop,
+                         ::testing::Values(StopInTheLog{"BetweenTwoSlicesOfTheLog", false},
+                                           StopInTheLog{"WhileTheLogGoesToDisk", true}),
+                         [](const ::testing::TestParamInfo<StopInTheLog> &info) { return info.param.name; });
+
 // The program ends in the middle of a run, while the copies are made or while the log is
 // written: Exit, a closed window and SIGTERM all end the event loop, and then the window, and
 // the list with it, goes. The bounce the run sent is in the mail log, and every message, its
@@ -415,16 +440,24 @@ TEST_F(Processing, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
 TEST_F(Processing, AQuitDuringARunWritesWhatTheRunDidToTheLog) {
     DataAccount work = stored(u"Work"_s);
     work.imap.outgoing = stored(u"Home"_s).pop3.outgoing;
-    storeAccounts({stored(u"Home"_s), work});
+    DovecotServer &dovecot = DovecotServer::instance();
+    dovecot.addUser(u"carol"_s, u"carol-pw"_s);
+    DataAccount spare =
+        pop3Account(u"Spare"_s, dovecot.host(), dovecot.pop3Port(), u"carol"_s, u"carol-pw"_s);
+    spare.pop3.outgoing = stored(u"Home"_s).pop3.outgoing;
+    storeAccounts({stored(u"Home"_s), work, spare});
+    enum class When { Copying, Logging, Writing };
     const struct {
         const char *name;
         QString account;
         QString user;
         QByteArray prefix;
-        bool whileLogging;
+        When when;
     } cases[] = {
-        {"while copying", u"Home"_s, u"alice"_s, "Q", false},
-        {"while logging", u"Work"_s, u"bob"_s, "R", true},
+        {"while copying", u"Home"_s, u"alice"_s, "Q", When::Copying},
+        {"while logging", u"Work"_s, u"bob"_s, "R", When::Logging},
+        // The log that marks the deletes is on its way to disk; they were never queued.
+        {"while the log goes to disk", u"Spare"_s, u"carol"_s, "S", When::Writing},
     };
     const QDir bin(VLFileCache::self()->folder());
     const auto inBin = [&bin] {
@@ -454,12 +487,19 @@ TEST_F(Processing, AQuitDuringARunWritesWhatTheRunDidToTheLog) {
 
         lister->setSliceMs(0);
         qsizetype loggedAtQuit = -1;
+        bool queueBusyAtQuit = true;
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            const qsizetype logged = VLHistory::self()->emailList()->size() - loggedBefore;
-            if (c.whileLogging ? logged == 0 : inBin() == binBefore)
+            const QList<DataEmailSummary *> &records = *VLHistory::self()->emailList();
+            const qsizetype logged = records.size() - loggedBefore;
+            const bool marked = std::any_of(records.begin(), records.end(), [](const DataEmailSummary *r) {
+                return r->logging & DataEmailStatus::LogDelete;
+            });
+            if (c.when == When::Copying ? inBin() == binBefore
+                                        : logged == 0 || (c.when == When::Writing && !marked))
                 return;
+            queueBusyAtQuit = MailBox::self()->busy();
             loggedAtQuit = logged;
             watch.stop();
             // What the program's end does once its event loop is over.
@@ -469,8 +509,11 @@ TEST_F(Processing, AQuitDuringARunWritesWhatTheRunDidToTheLog) {
         watch.start();
         lister->processMail();
         ASSERT_TRUE(vltest::waitUntil([&] { return loggedAtQuit >= 0; }, 30000));
-        ASSERT_LT(loggedAtQuit, 40) << "the quit came after the log was written";
-        if (!c.whileLogging) {
+        if (c.when == When::Writing)
+            ASSERT_FALSE(queueBusyAtQuit) << "the quit came after the deletes had started";
+        else
+            ASSERT_LT(loggedAtQuit, 40) << "the quit came after the log was written";
+        if (c.when == When::Copying) {
             EXPECT_EQ(loggedAtQuit, 0);
         }
 

@@ -7,7 +7,9 @@
 #include "app/records/vl_history.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -313,4 +315,40 @@ TEST(VLHistory, DataFolderThroughARegularFile) {
     history->dump();
     EXPECT_EQ(history->emailList()->size(), 1);
     EXPECT_EQ(folder.read(u"plain"_s), "x");
+}
+
+// Processing has the file written on a thread of its own: the same file a dump writes, the
+// old entries gone at once, and what changes after the call stays out of that file.
+TEST(VLHistory, AWriteOnItsOwnThreadWritesWhatADumpWrites) {
+    VL_IN_OWN_PROCESS();
+    DataFolder folder;
+    FixedClock clock(Now);
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    VLHistory *history = VLHistory::self();
+    history->update(message("old", "o@x"), status("Spam", 1), Now - 3 * 86400);
+    history->update(message("u1", "a@x"), status("Spam", 1), Now - 10);
+    history->update(message("u2", "b@x"), status("Legit", 0x40), Now - 5);
+    history->dump();
+    history->clear();
+    // Read at the first use, as at start-up: the write goes over nothing unread.
+    history->loadWhenNeeded();
+
+    bool done = false;
+    QObject context;
+    history->dumpLater(true, 86400, &context, [&] { done = true; });
+    EXPECT_FALSE(done) << "never within the call";
+    EXPECT_EQ(uidsOf(*history), (QStringList{u"u2"_s, u"u1"_s})) << "the old entry gone at once";
+    history->update(message("u1", "a@x"), status("Bounced", 0x001), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(done);
+
+    history->clear();
+    ASSERT_TRUE(history->load().isNull());
+    EXPECT_EQ(uidsOf(*history), (QStringList{u"u2"_s, u"u1"_s}));
+    EXPECT_EQ(history->emailList()->last()->status, u"Spam"_s) << "as it was at the call";
+    EXPECT_EQ(history->emailList()->last()->logging, 1);
 }

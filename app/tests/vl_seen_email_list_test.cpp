@@ -1,12 +1,14 @@
 // The seen-message list: its file, and the presence rule that drops the entries of messages
 // that have left their server.
 
+#include "GuiHelpers.h"
 #include "OwnProcess.h"
 #include "StderrCapture.h"
 #include "data_folder.h"
 
 #include "app/records/vl_seen_email_list.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <functional>
@@ -274,4 +276,84 @@ TEST(VLSeenEmailList, TracesTheWholeListInOneLine) {
     EXPECT_TRUE(text.contains(
         "seenemail.vlp: 500 entries of 2 accounts, 2 reported to the community, 1 to SpamCop\n"))
         << text.constData();
+}
+
+TEST(VLSeenEmailList, AWriteAfterABatchHappensOnlyWhenAnEntryChangedAndOffTheCallersThread) {
+    VL_IN_OWN_PROCESS();
+    DataFolder folder;
+    FixedClock clock(5);
+    // The writes of dumpLater answer on the event loop.
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    VLSeenEmailList *seen = VLSeenEmailList::self();
+    seen->add(u"A"_s, u"a1"_s);
+    seen->add(u"A"_s, u"a2"_s);
+    seen->setTm(u"A"_s, u"a2"_s);
+
+    // Each step runs after a whole write; the file is then removed, so that a write shows as a
+    // file again.
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        bool written;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        {"a second add of a known message", [&] { seen->add(u"A"_s, u"a1"_s); }, false},
+        {"a report already made", [&] { seen->setTm(u"A"_s, u"a2"_s); }, false},
+        {"a listed message listed again",
+         [&] {
+             seen->loading(u"A"_s);
+             seen->present(u"A"_s, u"a1"_s);
+             seen->present(u"A"_s, u"a2"_s);
+             seen->loaded(u"A"_s);
+         },
+         false},
+        {"a new message", [&] { seen->add(u"A"_s, u"a3"_s); }, true},
+        {"a new report", [&] { seen->setSpamCop(u"A"_s, u"a1"_s); }, true},
+        {"a message no longer listed",
+         [&] {
+             seen->loading(u"A"_s);
+             seen->present(u"A"_s, u"a1"_s);
+             seen->present(u"A"_s, u"a3"_s);
+             seen->loaded(u"A"_s);
+         },
+         true},
+        {"a message listed again", [&] { seen->present(u"A"_s, u"a2"_s); }, true},
+        {"a list read from its file",
+         [&] {
+             folder.write(u"seenemail.vlp"_s, "A&a1&1&0&0\n");
+             ASSERT_TRUE(seen->load().isNull());
+             ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
+         },
+         true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        seen->dump();
+        ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
+        step.run();
+        seen->dumpLater();
+        seen->waitForWrite();
+        EXPECT_EQ(folder.exists(u"seenemail.vlp"_s), step.written);
+        if (!step.written)
+            continue;
+        // Once, and with what dump() writes.
+        const QList<QByteArray> written = lines(folder);
+        QCoreApplication::processEvents();
+        seen->dump();
+        EXPECT_EQ(written, lines(folder));
+        ASSERT_TRUE(QFile::remove(folder.file(u"seenemail.vlp"_s)));
+        seen->dumpLater();
+        seen->waitForWrite();
+        EXPECT_FALSE(folder.exists(u"seenemail.vlp"_s)) << "written once";
+    }
+
+    // What changes while a write is under way is written once that write is over, without
+    // another call.
+    seen->add(u"A"_s, u"b1"_s);
+    seen->dumpLater();
+    seen->add(u"A"_s, u"b2"_s);
+    seen->dumpLater();
+    EXPECT_TRUE(vltest::waitUntil([&] { return lines(folder).contains("A&b2&5&0&0"); }, 5000))
+        << lines(folder).join('|').toStdString();
 }
