@@ -8,11 +8,18 @@
 #include "data/vl_peer_text.h"
 #include "proto/SOHTTP.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr qsizetype kMaxAnswer = 1024 * 1024;
+// Largest answer read on the event loop's thread.
+constexpr qsizetype kReadHere = 256 * 1024;
 
 } // namespace
 
@@ -70,9 +77,33 @@ void VLTMLookup::slotPage(const SODataArray &page, const QString &location) {
     const QString messageId = m_messageId;
     const bool report = m_report;
     cancelRequest();
-    if (!report)
+    if (report) {
+        m_owner->requestComplete(this);
+        return;
+    }
+    if (page.size() <= kReadHere) {
         m_owner->checkAnswered(m_asked, messageId, tmGetResponse(page.string()));
-    m_owner->requestComplete(this);
+        m_owner->requestComplete(this);
+        return;
+    }
+    // A long answer (padding, for the most part) is text several times its size once read:
+    // memory that the event loop's thread would touch for the first time in one step. It is
+    // read on a worker thread, and the lookup stays busy until it is.
+    m_messageId = messageId;
+    auto promise = std::make_shared<QPromise<bool>>();
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, messageId] {
+        watcher->deleteLater();
+        m_messageId.clear();
+        m_owner->checkAnswered(m_asked, messageId, watcher->result());
+        m_owner->requestComplete(this);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, page] {
+        promise->addResult(tmGetResponse(page.string()));
+        promise->finish();
+    });
 }
 
 void VLTMLookup::slotError() {

@@ -576,6 +576,10 @@ void IMAP4Socket::literalAnnounced(const IMAP4Response &r) {
             Fetch &f = m_fetches[m_literalFetch];
             f.gotData = true;
             f.literalSize = r.literal;
+            // A message fetched whole has its room at once, up to what one may hold: a buffer
+            // that grows copies what it holds into new memory.
+            if (m_whole)
+                f.text.reserve(qsizetype(qMin<qint64>(r.literal, kMaxWholeText)));
         }
     }
     setTimeout(kLineSeconds * 1000, {});
@@ -726,7 +730,9 @@ void IMAP4Socket::drainFetches() {
             // A completion without data (the message went away meanwhile) skips that message.
             // A part shorter than was asked for is the whole message.
             const bool complete = !f.cut && f.literalSize >= 0 && f.literalSize < kFetchBytes;
-            loadEmail(f.index, f.text, complete);
+            // A listing's part is small enough to be parsed at once: nothing waits.
+            static_assert(kFetchBytes <= kParseHere);
+            loadEmail(f.index, f.text, complete, {});
             if (!self || ended() || m_state != state)
                 return;
         }

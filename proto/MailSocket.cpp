@@ -1,7 +1,13 @@
 #include "MailSocket.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
 
 MailSocket::MailSocket(QObject *parent) : SOSSLSocket(parent) {}
 
@@ -9,9 +15,12 @@ void MailSocket::appendMessage(const QString &uid, qint64 size) {
     m_messages.append(ListedMessage{uid, size, false});
 }
 
-void MailSocket::loadEmail(int index, const SODataArray &raw, bool complete) {
-    if (index < 0 || index >= m_messages.size())
+void MailSocket::loadEmail(int index, const SODataArray &raw, bool complete, std::function<void()> then) {
+    if (index < 0 || index >= m_messages.size()) {
+        if (then)
+            then();
         return;
+    }
     // The parsed message goes to the owner and is not kept: the list names the messages on
     // the server, and a whole mailbox of texts held here for the session would cost memory
     // (and time) in proportion to the mailbox.
@@ -21,9 +30,65 @@ void MailSocket::loadEmail(int index, const SODataArray &raw, bool complete) {
     message.listedSize = listed.listedSize;
     message.uidValidity = listedUnder();
     message.flaggedDeleted = listed.flaggedDeleted;
-    message.loadEmail(raw);
     message.complete = complete;
+    if (raw.size() <= kParseHere) {
+        message.loadEmail(raw);
+        handOn(message, then);
+        return;
+    }
+    m_parsing = true;
+    const quint64 ticket = ++m_parseTicket;
+    auto parsed = std::make_shared<DataEmailMessage>(std::move(message));
+    auto promise = std::make_shared<QPromise<void>>();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, then, parsed]() mutable {
+        watcher->deleteLater();
+        // The record's texts are megabytes, and so is giving their pages back to the system:
+        // that too is done off this thread, once the owner has taken what it keeps.
+        const auto release = [](std::shared_ptr<DataEmailMessage> record) {
+            QThreadPool::globalInstance()->start([record = std::move(record)]() mutable { record.reset(); });
+        };
+        std::shared_ptr<DataEmailMessage> record = std::move(parsed);
+        if (ticket != m_parseTicket || m_ended) {
+            release(std::move(record));
+            return;
+        }
+        m_parsing = false;
+        QPointer<MailSocket> self(this);
+        handOn(*record, then);
+        release(std::move(record));
+        // What came meanwhile is read now.
+        if (self && !m_ended && !m_parsing)
+            readyRead();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    // The worker only reads the text, and fills a record of its own.
+    QThreadPool::globalInstance()->start([promise, parsed, raw] {
+        parsed->loadEmail(raw);
+        promise->finish();
+    });
+}
+
+void MailSocket::handOn(const DataEmailMessage &message, const std::function<void()> &then) {
+    QPointer<MailSocket> self(this);
     Q_EMIT sigMessageData(message);
+    if (!self || m_ended || !then)
+        return;
+    then();
+}
+
+void MailSocket::dropParse() {
+    ++m_parseTicket;
+    m_parsing = false;
+}
+
+void MailSocket::keepRoom(QByteArray &text, qsizetype more, qsizetype limit) {
+    constexpr qsizetype kDoubling = 256 * 1024;
+    const qsizetype needed = text.size() + more;
+    if (needed <= text.capacity() || needed > limit)
+        return;
+    text.reserve(needed > kDoubling ? limit : std::min(limit, std::max(needed, 2 * text.capacity())));
 }
 
 void MailSocket::fetchWhole(const QStringList &uids) {
@@ -43,6 +108,7 @@ void MailSocket::authError(const QString &text) {
     if (m_ended)
         return;
     m_ended = true;
+    dropParse();
     cancelTimeout();
     close();
     setError(text, false);
@@ -58,6 +124,7 @@ void MailSocket::setError(const QString &text, bool signal) {
         if (m_ended)
             return;
         m_ended = true;
+        dropParse();
         cancelTimeout();
         close();
     }
@@ -68,6 +135,7 @@ void MailSocket::closeAndSignal() {
     cancelTimeout();
     close();
     m_ended = true;
+    dropParse();
     Q_EMIT sigClosed();
 }
 

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 // A message as the server's listing names it. Only what the listing gives is kept for the
@@ -80,9 +81,27 @@ protected:
     // The UIDVALIDITY the ids of this session's listing hold under (0: none).
     [[nodiscard]] virtual quint32 listedUnder() const { return 0; }
     // Parses raw into a copy of the record at index and hands it on with
-    // sigMessageData(record); the list keeps the record as it was listed (its unique id).
-    // complete: raw is the whole message, not only the part a listing asks for.
-    void loadEmail(int index, const SODataArray &raw, bool complete);
+    // sigMessageData(record), then runs then() unless a receiver ended the conversation; the
+    // list keeps the record as it was listed (its unique id). complete: raw is the whole
+    // message, not only the part a listing asks for. A small text is parsed and handed on at
+    // once. A large one is parsed on a worker thread (its fields are new memory of three times
+    // its size, which the event loop's thread would touch in one step); until it is handed on
+    // the client reads no input (parsing()), and nothing of it comes once the conversation
+    // ended.
+    void loadEmail(int index, const SODataArray &raw, bool complete, std::function<void()> then);
+    [[nodiscard]] bool parsing() const { return m_parsing; }
+    // Room in text for more bytes, within limit: a text that grows by doubling copies what
+    // it holds into new memory, megabytes in one step; past a megabyte it is given room up to
+    // its limit at once (address space only, until written).
+    static void keepRoom(QByteArray &text, qsizetype more, qsizetype limit);
+    // The same for a list about to take one more entry, within limit entries.
+    template <typename T> static void keepRoom(QList<T> &list, qsizetype limit) {
+        constexpr qsizetype kDoubling = 256 * 1024;
+        if (list.size() < list.capacity() || list.size() >= limit)
+            return;
+        list.reserve(qsizetype(sizeof(T)) * list.size() >= kDoubling ? limit
+                                                                     : std::min(limit, 2 * list.size() + 1));
+    }
     // Every listed message's place, in list order: what a listing fetches.
     [[nodiscard]] QList<int> listOrder() const;
     // The places in the list of the messages to fetch whole, in the order asked. Each one not
@@ -111,6 +130,8 @@ protected:
     // Whether a terminal signal (sigError, sigClosed) has gone out.
     [[nodiscard]] bool ended() const { return m_ended; }
     void resetEnded() { m_ended = false; }
+    // Largest text parsed on the event loop's thread.
+    static constexpr int kParseHere = 512 * 1024;
 
     // Largest message text a client keeps; a server that sends more is read on and cut.
     static constexpr int kMaxStoredText = 4 * 1024 * 1024;
@@ -124,6 +145,12 @@ protected:
     static constexpr int kMaxExtraLines = 10000;
 
 private:
+    void handOn(const DataEmailMessage &message, const std::function<void()> &then);
+    // Nothing parsed before now is handed on.
+    void dropParse();
+
     QList<ListedMessage> m_messages;
     bool m_ended = false;
+    bool m_parsing = false;
+    quint64 m_parseTicket = 0;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -254,7 +255,7 @@ void POP3Socket::greeting(const QByteArray &line) {
 void POP3Socket::readInput() {
     QPointer<POP3Socket> self(this);
     QByteArray line;
-    while (!ended() && readLine(line)) {
+    while (!ended() && !parsing() && readLine(line)) {
         cancelTimeout();
         handleLine(line);
         if (!self)
@@ -366,8 +367,11 @@ void POP3Socket::listingLine(const QByteArray &line) {
         return;
     }
     if (number > 0) {
+        keepRoom(m_listedIds, pieces[1].size(), kMaxListed * kMaxUniqueId);
         m_listedIds.append(pieces[1]);
+        keepRoom(m_idEnds, kMaxListed);
         m_idEnds.append(m_listedIds.size());
+        keepRoom(m_numbers, kMaxListed);
         m_numbers.append(number);
     }
     setTimeout(kLineSeconds * 1000, {});
@@ -513,12 +517,17 @@ void POP3Socket::messageEnded(const QByteArray &refusal) {
         else if (m_textCut)
             Q_EMIT sigWholeFailed(uid, QStringLiteral("The message is too large to keep"));
         else
-            Q_EMIT sigWholeMessage(uid, SODataArray(QByteArray(m_text.constData(), m_text.size())));
+            Q_EMIT sigWholeMessage(uid, SODataArray(std::exchange(m_text, QByteArray())));
     } else {
         // TOP sends the whole message when it has fewer body lines than were asked for.
         const bool complete = !m_textCut && m_bodyLines < m_lineLimit;
-        // The record gets an exact copy; the working buffer keeps its room for the next one.
-        loadEmail(index, SODataArray(QByteArray(m_text.constData(), m_text.size())), complete);
+        // The record takes the working buffer itself: a copy would be megabytes of new
+        // memory in one step.
+        loadEmail(index, SODataArray(std::exchange(m_text, QByteArray())), complete, [this, state] {
+            if (m_state == state)
+                fetchNext();
+        });
+        return;
     }
     if (!self || ended() || m_state != state)
         return;
@@ -542,6 +551,7 @@ void POP3Socket::topLine(const QByteArray &line) {
     const char *text = line.constData() + (stuffed ? 1 : 0);
     const qsizetype size = line.size() - (stuffed ? 1 : 0);
     const qsizetype limit = m_whole ? kMaxWholeText : kMaxStoredText;
+    keepRoom(m_text, size + 2, limit);
     // A line cut short is text lost: the message is no longer whole.
     if (!m_textCut && !lineCut() && m_text.size() + size + 2 <= limit) {
         m_text.append(text, size);

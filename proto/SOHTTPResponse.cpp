@@ -14,6 +14,8 @@ const QString kBadLength = QStringLiteral("HTTP error: bad Content-Length");
 
 // A chunk-size line is a few hex digits and perhaps extensions; anything longer is garbage.
 constexpr qsizetype kMaxChunkLine = 4096;
+// A body of unknown length grows by doubling up to this size, and then to its bound at once.
+constexpr qsizetype kDoublingBytes = 256 * 1024;
 
 } // namespace
 
@@ -80,11 +82,15 @@ void SOHTTPResponse::appendBody(const char *data, qsizetype size) {
         return;
     }
     const qsizetype taken = std::min(size, room);
-    // The buffer doubles as the body grows, but never past the bound: a body at its bound
-    // holds no more memory than the bound.
+    // A body of announced length has its room from the headers on. One without grows by
+    // doubling while it is small; past that it is given room up to its bound at once.
+    // Room not yet written to is only address space, but a buffer that moves copies what it
+    // holds into memory never touched before: several megabytes in one step.
     const qsizetype needed = m_body.size() + taken;
     if (needed > m_body.capacity())
-        m_body.reserve(std::min(m_maxPage, std::max(needed, 2 * m_body.capacity())));
+        m_body.reserve(needed > kDoublingBytes
+                           ? m_maxPage
+                           : std::min(m_maxPage, std::max(needed, 2 * m_body.capacity())));
     m_body.QByteArray::append(data, taken);
     if (taken < size)
         pastBound();
@@ -163,6 +169,7 @@ void SOHTTPResponse::endOfHeaders() {
         done();
     } else if (m_contentLength > 0) {
         m_left = m_contentLength;
+        m_body.reserve(qsizetype(std::min<qint64>(m_contentLength, m_maxPage)));
         m_phase = Body;
     } else {
         m_phase = BodyToClose;

@@ -340,14 +340,15 @@ void SOHotDAV::gotInbox(const SODataArray &page) {
 
 void SOHotDAV::gotMessage(const SODataArray &page, bool cut) {
     m_state = Idle;
-    QPointer<SOHotDAV> self(this);
     if (cut)
         std::fprintf(stderr, "SOHotDAV::gotMessage: %s: kept the first %d bytes\n",
                      VLPeerText::trace(m_addresses.value(m_fetchIndex)).constData(), int(page.size()));
     // GET brings the whole message, or its first part when it is larger than a message may hold.
-    loadEmail(m_fetchIndex, page, !cut);
-    if (!self || ended())
-        return;
+    loadEmail(m_fetchIndex, page, !cut, [this] { messageHandedOn(); });
+}
+
+void SOHotDAV::messageHandedOn() {
+    QPointer<SOHotDAV> self(this);
     Q_EMIT sigDownloaded(messageCount(), m_fetchIndex + 1);
     if (!self || ended() || m_state != Idle)
         return;

@@ -71,6 +71,8 @@ private:
     void gotInbox(const SODataArray &page);
     // cut: the page is only the first part of a longer message.
     void gotMessage(const SODataArray &page, bool cut);
+    // The fetched message went to the owner: the next one is asked for.
+    void messageHandedOn();
     void gotMove(const SODataArray &page);
     // The next message asked for whole, or sigWholeDone() when none is left.
     void fetchNextWhole();

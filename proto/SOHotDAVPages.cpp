@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +36,8 @@ bool feed(QXmlStreamReader &reader, const QByteArray &page, qsizetype piece, qsi
         return false;
     if (fed >= page.size())
         return false;
-    reader.addData(page.mid(fed, piece));
+    // The reader copies what it is given: a view of the page spares a second copy.
+    reader.addData(QByteArray::fromRawData(page.constData() + fed, std::min(piece, page.size() - fed)));
     fed += piece;
     return true;
 }
@@ -48,7 +51,11 @@ bool DAVInboxFinder::readOn(const QDeadlineTimer &deadline) {
         const QByteArray &tag = m_open < 0 ? open : close;
         // Each piece reaches into the next by a tag's length less one: a tag across the
         // border is still found.
-        const qsizetype at = m_page.mid(m_pos, m_piece + tag.size() - 1).toLower().indexOf(tag);
+        const qsizetype length = std::min(m_piece + tag.size() - 1, m_page.size() - m_pos);
+        const qsizetype at =
+            QByteArray::fromRawData(m_page.constData() + m_pos, std::max<qsizetype>(0, length))
+                .toLower()
+                .indexOf(tag);
         if (at >= 0 && m_open < 0) {
             m_open = m_pos + at + tag.size();
             m_pos = m_open;

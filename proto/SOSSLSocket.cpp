@@ -19,6 +19,7 @@
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -486,7 +487,7 @@ bool SOSSLSocket::readData() {
             m_fill -= m_readPos;
             m_readPos = 0;
         }
-        if (m_eof)
+        if (m_eof || paced())
             break;
         long n;
         if (m_ssl) {
@@ -546,8 +547,42 @@ bool SOSSLSocket::readData() {
         any = true;
     }
     if (m_readNotifier)
-        m_readNotifier->setEnabled(m_fill < kBufferSize && !m_eof);
+        m_readNotifier->setEnabled(m_fill < kBufferSize && !m_eof && !m_paceQueued);
     return any;
+}
+
+qint64 SOSSLSocket::freshPages() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return qint64(usage.ru_minflt);
+}
+
+qint64 SOSSLSocket::pageSize() {
+    static const qint64 size = qint64(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+bool SOSSLSocket::paced() {
+    const qint64 now = m_clock.elapsed();
+    const qint64 fresh = freshPages();
+    if (now - m_paceStart >= kReadSlice) {
+        m_paceStart = now;
+        m_paceFresh = fresh;
+    }
+    if ((fresh - m_paceFresh) * pageSize() < kReadSliceFresh)
+        return false;
+    if (!m_paceQueued) {
+        m_paceQueued = true;
+        if (m_readNotifier)
+            m_readNotifier->setEnabled(false);
+        QTimer::singleShot(int(m_paceStart + kReadSlice - now), this, [this] {
+            m_paceQueued = false;
+            if (m_readNotifier)
+                m_readNotifier->setEnabled(m_fill < kBufferSize && !m_eof);
+            slotReader();
+        });
+    }
+    return true;
 }
 
 bool SOSSLSocket::sliceUsed() {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 namespace vltest {
 
@@ -36,7 +37,11 @@ public:
 #endif
 #ifdef VL_LOOPWATCH_SANITIZED
     static constexpr double kLimitMs = 800;
-    static constexpr qint64 kFreshLimitBytes = 8 * 1024 * 1024;
+    // Its quarantine keeps every freed block from being used again, so under it every
+    // allocation is fresh memory, however small and short-lived: the count measures how much
+    // a step allocates in all, not what it copies, and a TLS peer on the same thread alone
+    // passes tens of megabytes. The plain build holds the bound.
+    static constexpr qint64 kFreshLimitBytes = std::numeric_limits<qint64>::max();
 #else
     static constexpr double kLimitMs = 100;
     static constexpr qint64 kFreshLimitBytes = 4 * 1024 * 1024;

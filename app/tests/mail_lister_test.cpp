@@ -815,6 +815,7 @@ TEST_F(MailLister, TheEndOfABigListYieldsAndKeepsItsResults) {
     Q_EMIT MailBox::self()->sigListEnded(home, listed + QStringList{u"new"_s}, false);
     ASSERT_TRUE(vltest::waitUntil([&] { return ended; }, 60000));
     EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+    EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
     EXPECT_GT(endTurns, 10);
 
     EXPECT_EQ(uids(), expected + (QStringList{u"Work w"_s, u"Home new"_s}));

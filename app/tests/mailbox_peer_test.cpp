@@ -136,6 +136,7 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         vltest::LoopWatch watch;
         EXPECT_TRUE(runQueue(60000));
         EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+        EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
         EXPECT_EQ(recorder->errors, QStringList{error + u": Bad"_s});
         EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
         MailBox::self()->stop();
@@ -252,6 +253,7 @@ TEST_F(MailBoxPeer, EndlessLoginChallengesAreARefusalAndTheNextAccountIsListed) 
     MailBox::self()->cancel();
     EXPECT_TRUE(runQueue());
     EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+    EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
     EXPECT_TRUE(recorder->errors.isEmpty()) << recorder->errors.join(u'\n').toStdString();
     EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
 }

@@ -2,9 +2,11 @@
 // stops sending, and what it costs: the peak memory of the client's process and the longest
 // time its event loop was held (a 10 ms timer
 // that measures its own lateness: "stall", in wall time, which a loaded machine lengthens;
-// "held", in the loop thread's processor time, which it does not). The check runs in a child process, which
-// the parent watches and kills after the given seconds or past the memory cap, so a client that never returns
-// to its event loop is still measured.
+// "held", in the loop thread's processor time, which it does not), and the most memory the
+// loop's thread touched for the first time between two ticks ("fresh", its minor page faults
+// times the page size: what a step costs a machine whose fresh pages are dear). The check runs in a child
+// process, which the parent watches and kills after the given seconds or past the memory cap, so a client
+// that never returns to its event loop is still measured.
 //
 //   vl_hostile_bench [CASE|all] [SECONDS=20] [CAP_MB=2048] [SCALE=1]
 //
@@ -19,7 +21,10 @@
 // challenge for every answer the secure IMAP login gives; hotmail-message: a web-mail message
 // whose body never ends (listed from its first 16 MiB, and the check goes on to its end);
 // hotmail-page: a web-mail gateway page that never ends; http-answer: an HTTP answer that
-// never ends, to a request bounded at 1 MiB as the community lookup bounds its answers.
+// never ends, to a request bounded at 1 MiB as the community lookup bounds its answers;
+// hotmail-16mib: a web-mail message of 16 MiB with its Content-Length; pop3-16mib: a POP3
+// message of 16 MiB answering TOP whole (kept up to what a listing keeps, and read to its end).
+// These two end; the others never do.
 // SCALE multiplies every protocol wait (0.01: a reply's deadline of 10 minutes is 6 s).
 
 #include "IMAP4Socket.h"
@@ -68,7 +73,9 @@ enum class Flood {
     Cram,
     HotmailMessage,
     HotmailPage,
-    HttpAnswer
+    HttpAnswer,
+    Hotmail16MiB,
+    Pop3Message16MiB
 };
 
 struct CaseName {
@@ -89,7 +96,21 @@ constexpr CaseName kCases[] = {{"uidl", Flood::Uidl},
                                {"cram", Flood::Cram},
                                {"hotmail-message", Flood::HotmailMessage},
                                {"hotmail-page", Flood::HotmailPage},
-                               {"http-answer", Flood::HttpAnswer}};
+                               {"http-answer", Flood::HttpAnswer},
+                               {"hotmail-16mib", Flood::Hotmail16MiB},
+                               {"pop3-16mib", Flood::Pop3Message16MiB}};
+
+constexpr size_t kMessageBytes = 16u << 20;
+
+// A message of kMessageBytes: a header and lines of 78 letters, the last one shorter.
+std::string sixteenMiB() {
+    std::string text = "Subject: large\r\n\r\n";
+    const std::string line = std::string(78, 'A') + "\r\n";
+    while (text.size() + line.size() <= kMessageBytes)
+        text += line;
+    text.append(kMessageBytes - 2 - text.size(), 'B');
+    return text + "\r\n";
+}
 
 bool sendAll(int fd, const std::string &bytes) {
     size_t done = 0;
@@ -166,6 +187,8 @@ void pop3Server(int fd, Flood kind) {
             sendAll(fd, "+OK\r\n1 uid-1\r\n.\r\n");
         } else if (line.rfind("LIST", 0) == 0) {
             sendAll(fd, "+OK\r\n1 100\r\n.\r\n");
+        } else if (line.rfind("TOP", 0) == 0 && kind == Flood::Pop3Message16MiB) {
+            sendAll(fd, "+OK\r\n" + sixteenMiB() + ".\r\n");
         } else if (line.rfind("TOP", 0) == 0) {
             sendAll(fd, "+OK\r\nSubject: flood\r\n\r\n");
             flood(fd, kind == Flood::LongLines ? std::string(2u << 20, 'A') + "\r\n"
@@ -231,7 +254,8 @@ void smtpServer(int fd) {
 }
 
 bool isHttp(Flood kind) {
-    return kind == Flood::HotmailMessage || kind == Flood::HotmailPage || kind == Flood::HttpAnswer;
+    return kind == Flood::HotmailMessage || kind == Flood::HotmailPage || kind == Flood::HttpAnswer ||
+           kind == Flood::Hotmail16MiB;
 }
 
 // One request a connection, as the client makes them: the gateway names its inbox, the inbox
@@ -264,6 +288,9 @@ void httpServer(int listener, Flood kind, int port) {
             } else if (request.rfind("PROPFIND ", 0) == 0) {
                 sendAll(fd, head + "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + base +
                                 "/inbox/1.eml</D:href></D:response></D:multistatus>");
+            } else if (kind == Flood::Hotmail16MiB) {
+                sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: message/rfc822\r\nContent-Length: " +
+                                std::to_string(kMessageBytes) + "\r\n\r\n" + sixteenMiB());
             } else {
                 sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: message/rfc822\r\n\r\nSubject: flood\r\n\r\n");
                 flood(fd, std::string(78, 'A') + "\r\n");
@@ -271,6 +298,13 @@ void httpServer(int listener, Flood kind, int port) {
             ::close(fd);
         }).detach();
     }
+}
+
+// Pages this thread touched for the first time so far (its minor page faults).
+long threadFreshPages() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 double threadCpuMs() {
@@ -343,7 +377,7 @@ int runCheck(Flood kind, int report, double scale) {
             ending = QStringLiteral("page");
             app.quit();
         });
-    } else if (kind == Flood::HotmailMessage || kind == Flood::HotmailPage) {
+    } else if (kind == Flood::HotmailMessage || kind == Flood::HotmailPage || kind == Flood::Hotmail16MiB) {
         qputenv("VL_HOTMAIL_GATEWAY", QStringLiteral("%1:%2").arg(host).arg(port).toLatin1());
         auto c = std::make_unique<SOHotDAV>();
         c->setup(QStringLiteral("u"), QStringLiteral("p"), 200);
@@ -394,7 +428,14 @@ int runCheck(Flood kind, int report, double scale) {
     // the machine runs.
     double lastCpu = threadCpuMs();
     double worstCpu = 0;
-    auto figures = [&] { return std::to_string(worst) + " " + std::to_string(long(worstCpu)); };
+    // And the memory it touched for the first time between two ticks, in KiB.
+    const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+    long lastFresh = threadFreshPages();
+    long worstFresh = 0;
+    auto figures = [&] {
+        return std::to_string(worst) + " " + std::to_string(long(worstCpu)) + " " +
+               std::to_string(worstFresh * pageKb);
+    };
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         const qint64 now = clock.elapsed();
         worst = std::max(worst, now - last - 10);
@@ -402,6 +443,9 @@ int runCheck(Flood kind, int report, double scale) {
         const double cpu = threadCpuMs();
         worstCpu = std::max(worstCpu, cpu - lastCpu);
         lastCpu = cpu;
+        const long fresh = threadFreshPages();
+        worstFresh = std::max(worstFresh, fresh - lastFresh);
+        lastFresh = fresh;
         const std::string beat = "tick " + figures() + "\n";
         (void)!::write(report, beat.data(), beat.size());
     });
@@ -416,6 +460,7 @@ int runCheck(Flood kind, int report, double scale) {
         sender->login();
     app.exec();
     worstCpu = std::max(worstCpu, threadCpuMs() - lastCpu);
+    worstFresh = std::max(worstFresh, threadFreshPages() - lastFresh);
     const std::string end = "end " + figures() + " " + ending.left(60).toStdString() + "\n";
     (void)!::write(report, end.data(), end.size());
     return 0;
@@ -425,6 +470,7 @@ struct Figures {
     long peakKb = 0;
     long stallMs = 0;
     long heldMs = 0;
+    long freshKb = 0;
     double seconds = 0;
     std::string ending = "killed";
 };
@@ -448,6 +494,7 @@ Figures measure(Flood kind, int seconds, long capKb, double scale) {
     Figures f;
     long childWorst = 0;
     long childHeld = 0;
+    long childFresh = 0;
     long killedGap = 0;
     long longestGap = 0;
     std::string input;
@@ -473,13 +520,14 @@ Figures measure(Flood kind, int seconds, long capKb, double scale) {
                         longestGap = std::max(longestGap, gap - 10);
                     beating = true;
                     lastBeat = now;
-                    // "tick WALL CPU" or "end WALL CPU ENDING".
+                    // "tick WALL CPU FRESH" or "end WALL CPU FRESH ENDING".
                     const bool end = line.rfind("end ", 0) == 0;
                     if (end || line.rfind("tick ", 0) == 0) {
                         char *rest = nullptr;
                         childWorst =
                             std::max(childWorst, std::strtol(line.c_str() + (end ? 4 : 5), &rest, 10));
                         childHeld = std::max(childHeld, std::strtol(rest, &rest, 10));
+                        childFresh = std::max(childFresh, std::strtol(rest, &rest, 10));
                         if (end)
                             f.ending = *rest == ' ' ? std::string(rest + 1) : std::string();
                     }
@@ -510,6 +558,7 @@ Figures measure(Flood kind, int seconds, long capKb, double scale) {
     f.stallMs = std::max(childWorst, longestGap);
     // A child killed in the middle of a hold never reported it: the gap stands for it.
     f.heldMs = std::max(childHeld, killedGap);
+    f.freshKb = childFresh;
     return f;
 }
 
@@ -521,15 +570,15 @@ int main(int argc, char **argv) {
     const long capKb = (argc > 3 ? std::atol(argv[3]) : 2048) * 1024;
     const double scale = argc > 4 ? std::atof(argv[4]) : 1.0;
     bool any = false;
-    std::printf("%-15s %12s %9s %9s %9s  %s\n", "case", "peak RSS MB", "stall ms", "held ms", "seconds",
-                "ending");
+    std::printf("%-15s %12s %9s %9s %9s %9s  %s\n", "case", "peak RSS MB", "stall ms", "held ms", "fresh MB",
+                "seconds", "ending");
     for (const CaseName &c : kCases) {
         if (which != "all" && which != c.name)
             continue;
         any = true;
         const Figures f = measure(c.flood, seconds, capKb, scale);
-        std::printf("%-15s %12.1f %9ld %9ld %9.1f  %s\n", c.name, double(f.peakKb) / 1024.0, f.stallMs,
-                    f.heldMs, f.seconds, f.ending.c_str());
+        std::printf("%-15s %12.1f %9ld %9ld %9.1f %9.1f  %s\n", c.name, double(f.peakKb) / 1024.0, f.stallMs,
+                    f.heldMs, double(f.freshKb) / 1024.0, f.seconds, f.ending.c_str());
         std::fflush(stdout);
     }
     if (!any) {

@@ -307,6 +307,7 @@ TEST_F(TMService, AnAnswerPastOneMiBIsRefusedAndNoneHoldsTheLoop) {
             EXPECT_TRUE(done.first().at(1).toBool());
         }
         EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+        EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
     }
 }
 

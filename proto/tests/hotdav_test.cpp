@@ -310,6 +310,7 @@ TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
         ASSERT_TRUE(session.run());
         EXPECT_EQ(session.endings, QStringList{row.ending}) << session.events.join(u'|').toStdString();
         EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+        EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
         if (row.mode == MailSession::Download && row.ending == s("closed")) {
             ASSERT_EQ(session.messages.size(), row.messages.size());
             for (qsizetype i = 0; i < row.messages.size(); ++i) {
@@ -370,6 +371,7 @@ TEST_F(HotDAV, AMessageAskedForWholeComesWholeOrIsNamed) {
                                s("whole ") + small, s("wholeDone"), s("deleted ") + small, s("closed")}));
         EXPECT_EQ(session.whole.value(small), smallText);
         EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+        EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
         const QStringList moves = gateway().requests().filter(QRegularExpression(s("^MOVE ")));
         EXPECT_TRUE(moves.filter(s("MSG0001")).isEmpty()) << moves.join(u'\n').toStdString();
     }

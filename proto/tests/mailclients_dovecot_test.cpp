@@ -198,6 +198,39 @@ TEST_P(POP3IMAP4Dovecot, ListsFetchesWithinTheLimitsAndDeletesOnGoodbye) {
     ASSERT_EQ(left.size(), 2);
 }
 
+// A POP3 text past what is parsed at once goes to a worker thread while the client reads no
+// more input; the answers pipelined behind it wait, and every message still comes in order,
+// whole and parsed, the large ones beside small ones.
+TEST(POP3DovecotLarge, TextsParsedAsideComeInOrderBesideSmallOnes) {
+    const QByteArray longLine = QByteArray(4000, 'y') + "\r\n";
+    const QList<QByteArray> subjects{"first-large", "small", "second-large", "last"};
+    const QList<QByteArray> files{
+        message(subjects[0], longLine.repeated(190)),
+        message(subjects[1], "hello\r\n"),
+        message(subjects[2], longLine.repeated(150)),
+        message(subjects[3], "bye\r\n"),
+    };
+    for (const bool ssl : {false, true}) {
+        SCOPED_TRACE(ssl ? "TLS" : "plain");
+        auto &server = DovecotServer::instance();
+        const Account a = freshUser();
+        vltest::fillMaildir(server.maildir(a.user), files);
+        auto client = makeClient(Protocol::POP3, ssl, a);
+        MailSession download(client.get(), MailSession::Download);
+        ASSERT_TRUE(download.run());
+        EXPECT_EQ(download.endings, QStringList{QStringLiteral("closed")})
+            << download.events.join(u'|').toStdString();
+        ASSERT_EQ(download.messages.size(), files.size());
+        EXPECT_GT(files[0].size(), 512 * 1024);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(download.messages[i].raw, files[i]);
+            EXPECT_TRUE(download.messages[i].complete);
+            EXPECT_EQ(download.messages[i].subject, QString::fromLatin1(subjects[i]));
+        }
+    }
+}
+
 TEST_P(POP3IMAP4Dovecot, AWrongPasswordIsOnlyAnAuthenticationError) {
     const LinkCase &c = GetParam();
     Account a = freshUser();

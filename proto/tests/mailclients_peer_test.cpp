@@ -581,6 +581,8 @@ TEST_P(POP3IMAP4Peer, PlaysTheDialogue) {
         // The client still holds what it kept of the session.
         if (flood) {
             EXPECT_LT(residentMiB() - residentBefore, kFloodMiB);
+            // The pages a step touches for the first time do not depend on the machine's load.
+            EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
         }
         if (flood && (watch.longestHold() < vltest::LoopWatch::kLimitMs || c.runs.size() != 1)) {
             EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);

@@ -133,6 +133,7 @@ TEST_P(SMTPPeer, PlaysTheDialogue) {
     ASSERT_TRUE(session.run(20000)) << session.events.join(u'|').toStdString();
     // However much a server sends, the client hands the event loop back in short turns.
     EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
+    EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
     // A hang-up is noticed at once, not when the wait runs out.
     EXPECT_LT(clock.elapsed(), 15000);
     // Exactly one ending, and nothing after it.
