@@ -698,6 +698,58 @@ TEST_F(MainWindowTest, TheTrayMenuHoldsWhatTheWindowHoldsDuringARun) {
         EXPECT_TRUE(entry(text)->isEnabled()) << text.toStdString();
 }
 
+// The Options dialog is open when a check starts (its timer fires under the dialog): its two
+// buttons that act at once then say why they wait, and the recycle bin and the mail log keep
+// everything they hold, copies of messages whose deletes may be on their way among them.
+TEST_F(MainWindowTest, TheBinAndLogButtonsWaitWhileTheQueueWorks) {
+    vltest::ScriptedPeer server;
+    server.setDialogue(u"S: +OK ready\nC: USER *\nP: 1500\nX\n"_s);
+    ASSERT_TRUE(server.start());
+    DataAccount late = account(u"A"_s, true, server.serverPort());
+    late.pop3.incoming.serverAddress = server.host();
+    StoreAccountList::accounts()->accountList = {late};
+    DataOptionsSummary &summary = StoreOptions::options()->summary;
+    summary.messageLogging = true;
+    summary.allowRevovery = true;
+    const DataEmailMessage kept = message(u"kept"_s);
+    ASSERT_TRUE(VLFileCache::self()->addFile(kept.identifier(),
+                                             SODataArray(QByteArray("Subject: kept\r\n\r\nBody\r\n"))));
+    VLHistory::self()->update(kept, DataEmailStatus(), 0);
+    VLMainWindow window;
+
+    // Each question is answered Yes; the box that follows it, opened over the dialog, is
+    // recorded as "caption|text" and closed.
+    QStringList seen;
+    bool checked = false;
+    vltest::whenModal(u"options"_s, [&](QWidget *dialog) {
+        window.slotCheckMail();
+        checked = vltest::waitUntil([] { return MailBox::self()->busy(); }, 10000);
+        for (const char *name : {"emptyBin", "clearLogs"}) {
+            vltest::whenModal(QString(), [](QWidget *question) {
+                qobject_cast<QMessageBox *>(question)->button(QMessageBox::Yes)->click();
+            });
+            dialog->findChild<QPushButton *>(QLatin1String(name))->click();
+            for (QMessageBox *why : dialog->findChildren<QMessageBox *>()) {
+                if (!why->isVisible())
+                    continue;
+                seen << why->windowTitle() + u'|' + why->text();
+                why->close();
+            }
+        }
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    window.slotShowOptions();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(
+        seen,
+        QStringList({u"Velloran Pro|Emptying the recycle bin cannot be done while mail is being checked or "
+                     u"processed. Please try again once it has finished."_s,
+                     u"Velloran Pro|Clearing the message logs cannot be done while mail is being checked "
+                     u"or processed. Please try again once it has finished."_s}));
+    EXPECT_FALSE(VLFileCache::self()->bytes(kept.identifier()).isEmpty());
+    EXPECT_EQ(VLHistory::self()->emailList()->size(), 1);
+}
+
 // Exit in the middle of a run: the window closes for good, and once the event loop is over
 // (as the program's end has it, after Exit, a closed window or SIGTERM alike) the window goes,
 // and the run's mail log is written as it goes: every message, its delete never queued,
