@@ -31,6 +31,7 @@
 #include "engine/VLDNSRBL.h"
 
 #include "GuiHelpers.h"
+#include "OwnProcess.h"
 #include "ScriptedPeer.h"
 
 #include <QCheckBox>
@@ -715,6 +716,7 @@ TEST_F(MainWindowTest, TheBinAndLogButtonsWaitWhileTheQueueWorks) {
     ASSERT_TRUE(VLFileCache::self()->addFile(kept.identifier(),
                                              SODataArray(QByteArray("Subject: kept\r\n\r\nBody\r\n"))));
     VLHistory::self()->update(kept, DataEmailStatus(), 0);
+    const qsizetype logged = VLHistory::self()->emailList()->size();
     VLMainWindow window;
 
     // Each question is answered Yes; the box that follows it, opened over the dialog, is
@@ -747,7 +749,7 @@ TEST_F(MainWindowTest, TheBinAndLogButtonsWaitWhileTheQueueWorks) {
                      u"Velloran Pro|Clearing the message logs cannot be done while mail is being checked "
                      u"or processed. Please try again once it has finished."_s}));
     EXPECT_FALSE(VLFileCache::self()->bytes(kept.identifier()).isEmpty());
-    EXPECT_EQ(VLHistory::self()->emailList()->size(), 1);
+    EXPECT_EQ(VLHistory::self()->emailList()->size(), logged);
 }
 
 // Exit in the middle of a run: the window closes for good, and once the event loop is over
@@ -798,7 +800,9 @@ public:
 };
 
 TEST_F(MainWindowTest, NewMailSoundPlaysOnlyAChosenSoundThatExists) {
-    // Two sounds installed; the folder is read once, so it is set before the first use.
+    // Two sounds installed; the folder is read once (by the Options dialog too), so it is set
+    // before the first use, in a process where nothing came before.
+    VL_IN_OWN_PROCESS();
     const QString share = folder().file(u"share"_s);
     ASSERT_TRUE(QDir().mkpath(share + u"/sounds"_s));
     for (const QString &name : {u"a.wav"_s, u"b.wav"_s}) {
