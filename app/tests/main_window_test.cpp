@@ -637,17 +637,24 @@ TEST_F(MainWindowTest, EndOfProcessingMinimisesAndStartsTheMailProgramOnlyWhileR
         "email client application."_s);
 }
 
+// The only account: a POP3 server that takes USER and then holds the session 1.5 s before
+// hanging up, so that a check or delete session stays under way meanwhile.
+DataAccount lateAccount(vltest::ScriptedPeer &server) {
+    server.setDialogue(u"S: +OK ready\nC: USER *\nP: 1500\nX\n"_s);
+    EXPECT_TRUE(server.start());
+    DataAccount late = account(u"A"_s, true, server.serverPort());
+    late.pop3.incoming.serverAddress = server.host();
+    StoreAccountList::accounts()->accountList = {late};
+    return late;
+}
+
 // While a run is under way — its delete session held by a server that answers late — the
 // tray menu holds what the window holds: its Options and Check Mail are greyed, and a click
 // on one already on its way (or the window's own Check Mail, Options and account choices)
 // starts nothing. Once the run is over they act again.
 TEST_F(MainWindowTest, TheTrayMenuHoldsWhatTheWindowHoldsDuringARun) {
     vltest::ScriptedPeer server;
-    server.setDialogue(u"S: +OK ready\nC: USER *\nP: 1500\nX\n"_s);
-    ASSERT_TRUE(server.start());
-    DataAccount late = account(u"A"_s, true, server.serverPort());
-    late.pop3.incoming.serverAddress = server.host();
-    StoreAccountList::accounts()->accountList = {late};
+    const DataAccount late = lateAccount(server);
     StoreOptions::options()->general.checkOnStartup = false;
     VLMainWindow window;
     window.slotStartup();
@@ -704,11 +711,7 @@ TEST_F(MainWindowTest, TheTrayMenuHoldsWhatTheWindowHoldsDuringARun) {
 // everything they hold, copies of messages whose deletes may be on their way among them.
 TEST_F(MainWindowTest, TheBinAndLogButtonsWaitWhileTheQueueWorks) {
     vltest::ScriptedPeer server;
-    server.setDialogue(u"S: +OK ready\nC: USER *\nP: 1500\nX\n"_s);
-    ASSERT_TRUE(server.start());
-    DataAccount late = account(u"A"_s, true, server.serverPort());
-    late.pop3.incoming.serverAddress = server.host();
-    StoreAccountList::accounts()->accountList = {late};
+    const DataAccount late = lateAccount(server);
     DataOptionsSummary &summary = StoreOptions::options()->summary;
     summary.messageLogging = true;
     summary.allowRevovery = true;
