@@ -87,12 +87,15 @@ inline int ownSocket(quint16 from, quint16 to) {
     return found;
 }
 
-// One run's server: says the script to the run's client, whole, and closes. However the client
-// goes on (a write that the closed server answers with a reset, or a close of its own), one
-// side of a connection closed in order would keep it in TIME-WAIT for a minute. So the
-// client's socket resets when it is closed, which the client does only once it is done with
-// it: nothing it reads or writes changes. A connection that is not this run's client (one
-// left from an earlier run, never taken) is reset at once.
+// One run's server: says the script to the run's client, whole, then ends only its own sending
+// side, so the client reads every reply and then the end of the stream. What the client writes
+// meanwhile is read and dropped until the client closes: its commands all get through, and
+// every reply in the script reaches its parsers, not only the greeting. The side that ends a
+// connection first in order would keep it in TIME-WAIT for a minute, so both sockets reset
+// when they are closed: the client's, which the client closes only once it is done with it,
+// and the server's, should the stage go before the client's reset reached it. Nothing either
+// side reads or writes changes. A connection that is not this run's client (one left from an
+// earlier run, never taken) is reset at once.
 class Stage {
 public:
     explicit Stage(QByteArray script) : m_script(std::move(script)) {
@@ -110,9 +113,9 @@ public:
                     continue;
                 }
                 resetOnClose(client);
+                resetOnClose(int(peer->socketDescriptor()));
                 m_peer = peer;
-                peer->write(m_script);
-                peer->disconnectFromHost();
+                serve(peer);
             }
         });
     }
@@ -123,6 +126,22 @@ public:
     [[nodiscard]] static quint16 port() { return listener().serverPort(); }
 
 private:
+    void serve(QTcpSocket *peer) {
+        // The client's commands are not answered: the script already holds every reply.
+        QObject::connect(peer, &QIODevice::readyRead, peer, [peer] { peer->readAll(); });
+        auto endSending = [peer] {
+            if (peer->bytesToWrite() == 0 && peer->state() == QAbstractSocket::ConnectedState &&
+                ::shutdown(int(peer->socketDescriptor()), SHUT_WR) != 0)
+                std::perror("fuzz_dialogue: shutdown(SHUT_WR)");
+        };
+        if (m_script.isEmpty()) {
+            endSending();
+            return;
+        }
+        QObject::connect(peer, &QIODevice::bytesWritten, peer, endSending);
+        peer->write(m_script);
+    }
+
     QByteArray m_script;
     QObject m_context; // holds this run's handler of the listener
     QPointer<QTcpSocket> m_peer;
