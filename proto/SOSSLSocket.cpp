@@ -19,7 +19,6 @@
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -526,6 +525,7 @@ bool SOSSLSocket::readData() {
                 // A short read drained the socket: asking again now would only return
                 // EAGAIN; the notifier reports what comes next.
                 m_fill += int(n);
+                m_paceBytes += n;
                 any = true;
                 break;
             }
@@ -544,6 +544,7 @@ bool SOSSLSocket::readData() {
             return false;
         }
         m_fill += int(n);
+        m_paceBytes += n;
         any = true;
     }
     if (m_readNotifier)
@@ -551,25 +552,13 @@ bool SOSSLSocket::readData() {
     return any;
 }
 
-qint64 SOSSLSocket::freshPages() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return qint64(usage.ru_minflt);
-}
-
-qint64 SOSSLSocket::pageSize() {
-    static const qint64 size = qint64(sysconf(_SC_PAGESIZE));
-    return size;
-}
-
 bool SOSSLSocket::paced() {
     const qint64 now = m_clock.elapsed();
-    const qint64 fresh = freshPages();
     if (now - m_paceStart >= kReadSlice) {
         m_paceStart = now;
-        m_paceFresh = fresh;
+        m_paceBytes = 0;
     }
-    if ((fresh - m_paceFresh) * pageSize() < kReadSliceFresh)
+    if (m_paceBytes < kReadSliceBytes)
         return false;
     if (!m_paceQueued) {
         m_paceQueued = true;

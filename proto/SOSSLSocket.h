@@ -44,12 +44,13 @@ public:
     static constexpr int kReplyWait = 10 * 60 * 1000;
     // Reading hands control back to the event loop after this much work (milliseconds).
     static constexpr int kReadSlice = 10;
-    // Most memory the reading thread may touch for the first time in one such time before
-    // the socket gives no more bytes until it ends. What a client keeps of what it reads
-    // (a body, a listing's entries, several times the bytes of their lines) is new memory,
-    // whose pages cost the thread more than the reading itself; a fast peer would otherwise
-    // have it touch tens of megabytes between two turns of the event loop.
-    static constexpr qint64 kReadSliceFresh = 512 * 1024;
+    // Most bytes one socket takes in within one such time before it gives no more until the
+    // time ends. What a client keeps of what it reads (a body, a listing's entries, several
+    // times the bytes of their lines) is new memory, whose pages cost the thread more than the
+    // reading itself: a fast peer would otherwise have it touch tens of megabytes between two
+    // turns of the event loop. Counted in bytes, not in the thread's page faults, so that the
+    // pace is the same whatever else the thread does and whatever allocator it runs on.
+    static constexpr qint64 kReadSliceBytes = 512 * 1024;
 
     explicit SOSSLSocket(QObject *parent = nullptr);
     ~SOSSLSocket() override;
@@ -168,12 +169,9 @@ private:
     void armTimer(int milliseconds);
     // Whether this turn of reading has used its time; if so, the next turn is on its way.
     bool sliceUsed();
-    // Whether the thread has touched its new memory for this stretch of time; if so, reading
+    // Whether this socket has taken in its bytes for this stretch of time; if so, reading
     // resumes when the stretch ends.
     bool paced();
-    // The thread's minor page faults so far: pages it touched for the first time.
-    static qint64 freshPages();
-    static qint64 pageSize();
 
     QString m_host;
     quint16 m_port = 0;
@@ -223,10 +221,10 @@ private:
     int m_sliceLines = 0;
     bool m_sliceOver = false;
     bool m_resumeQueued = false;
-    // The stretch of reading that kReadSliceFresh bounds: when it began, the thread's fresh
-    // pages then, and whether reading waits for the next one.
+    // The stretch of reading that kReadSliceBytes bounds: when it began, the bytes taken in
+    // since, and whether reading waits for the next one.
     qint64 m_paceStart = 0;
-    qint64 m_paceFresh = 0;
+    qint64 m_paceBytes = 0;
     bool m_paceQueued = false;
     QElapsedTimer m_clock;
 };
