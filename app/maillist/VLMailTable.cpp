@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -154,6 +155,12 @@ void VLMailTable::setupColumns() {
     header->setSectionsClickable(false);
     header->setStretchLastSection(false);
     header->setHighlightSections(false);
+    // The header highlights nothing, yet to draw a section it still asks whether the column
+    // beside it is selected, which walks the selection row by row: with thousands of rows
+    // selected that is tens of milliseconds per repaint after any change to the selection.
+    // It is given a selection of its own, always empty, so the answer comes at once.
+    if (!header->selectionModel() || header->selectionModel() == selectionModel())
+        header->setSelectionModel(new QItemSelectionModel(model(), header));
     // A drag leaves 10 pixels to a column, the layout 20.
     header->setMinimumSectionSize(10);
     // Columns are counted by their place in the table; a moved column goes back.
