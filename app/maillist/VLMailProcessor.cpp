@@ -142,8 +142,9 @@ void VLMailProcessor::start() {
             seenChanged = true;
         }
     }
+    // Written on a thread of its own: the window does not wait for the disk.
     if (seenChanged)
-        seen->dump();
+        seen->dumpLater();
 
     VLBayes &bayes = VLBayes::self();
     for (VLScannerItem *item : std::as_const(items)) {
