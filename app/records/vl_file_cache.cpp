@@ -368,6 +368,10 @@ bool VLFileCache::syncFolder(const QByteArray &folder) {
     return synced;
 }
 
+void VLFileCache::reserveMore(qsizetype count) {
+    m_files.reserve(m_files.size() + count);
+}
+
 void VLFileCache::append(VLFileCacheEntry entry) {
     // A file written again (or removed behind the cache's back and written again) is one
     // file, counted once, in its new place.
@@ -438,6 +442,9 @@ VLFileCacheBatch::VLFileCacheBatch(QObject *parent) : QObject(parent) {}
 VLFileCacheBatch::~VLFileCacheBatch() {
     if (m_worker.joinable())
         m_worker.join();
+    // Copies on disk that the list had begun to take in are all in it.
+    if (m_nextAdopt > 0 && !m_flushed)
+        adoptSome(nullptr);
 }
 
 int VLFileCacheBatch::add(const QString &identity, const SODataArray &raw, VLFileCache::IfStored ifStored) {
@@ -459,7 +466,7 @@ bool VLFileCacheBatch::settleAll(std::vector<VLFileCache::Pending> &copies, cons
 
 void VLFileCacheBatch::flush() {
     m_synced = settleAll(m_copies, QFile::encodeName(VLFileCache::self()->folder()));
-    adoptAll();
+    adoptSome(nullptr);
 }
 
 void VLFileCacheBatch::flushLater() {
@@ -468,8 +475,7 @@ void VLFileCacheBatch::flushLater() {
     const auto done = [this] {
         if (m_worker.joinable())
             m_worker.join();
-        adoptAll();
-        Q_EMIT sigFlushed();
+        adoptSlices();
     };
     try {
         m_worker = std::thread([this, folder, done] {
@@ -484,11 +490,30 @@ void VLFileCacheBatch::flushLater() {
     }
 }
 
-void VLFileCacheBatch::adoptAll() {
+bool VLFileCacheBatch::adoptSome(const QElapsedTimer *clock) {
     VLFileCache *cache = VLFileCache::self();
-    for (const VLFileCache::Pending &copy : m_copies)
-        cache->adopt(copy);
-    m_flushed = true;
+    if (m_nextAdopt == 0)
+        cache->reserveMore(qsizetype(m_copies.size()));
+    while (m_nextAdopt < m_copies.size()) {
+        cache->adopt(m_copies[m_nextAdopt++]);
+        if (clock && clock->elapsed() >= kAdoptSliceMs)
+            break;
+    }
+    m_flushed = m_nextAdopt >= m_copies.size();
+    return m_flushed;
+}
+
+void VLFileCacheBatch::adoptSlices() {
+    // Thousands of copies taken into the list at once held the window for as long as the
+    // rest of the run's last step, most of it in memory touched for the first time.
+    QElapsedTimer clock;
+    clock.start();
+    if (!adoptSome(&clock)) {
+        QMetaObject::invokeMethod(
+            this, [this] { adoptSlices(); }, Qt::QueuedConnection);
+        return;
+    }
+    Q_EMIT sigFlushed();
 }
 
 bool VLFileCacheBatch::safe(int n) const {

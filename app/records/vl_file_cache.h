@@ -6,6 +6,7 @@
 #include "data/dataarray.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -120,6 +121,8 @@ private:
     static bool syncFolder(const QByteArray &folder);
     // The list takes in a copy that is stored.
     void adopt(const Pending &pending);
+    // Room in the list for count more files, made once for a batch of thousands.
+    void reserveMore(qsizetype count);
 
     bool makeFolder();
     void removeLeftovers();
@@ -151,6 +154,9 @@ private:
 class VLFileCacheBatch : public QObject {
     Q_OBJECT
 public:
+    // How long flushLater's end takes copies into the list before it lets the event loop run.
+    static constexpr int kAdoptSliceMs = 10;
+
     explicit VLFileCacheBatch(QObject *parent = nullptr);
     // Waits for a flush under way.
     ~VLFileCacheBatch() override;
@@ -176,11 +182,15 @@ private:
     // The disk's part of the flush: the files, their names, the folder; false when the
     // folder could not be flushed (then no copy of the batch counts as safe).
     static bool settleAll(std::vector<VLFileCache::Pending> &copies, const QByteArray &folder);
-    // The list's part, back on the window's thread.
-    void adoptAll();
+    // The list's part, back on the window's thread: all of it, or with a clock until the
+    // slice is spent; true once every copy is taken in.
+    bool adoptSome(const QElapsedTimer *clock);
+    // flushLater's end: the copies taken in a slice at a time, then sigFlushed.
+    void adoptSlices();
 
     std::vector<VLFileCache::Pending> m_copies;
     std::thread m_worker;
+    std::size_t m_nextAdopt = 0;
     bool m_synced = false;
     bool m_flushed = false;
 };
