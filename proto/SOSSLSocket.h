@@ -50,7 +50,7 @@ public:
     // reading itself: a fast peer would otherwise have it touch tens of megabytes between two
     // turns of the event loop. Counted in bytes, not in the thread's page faults, so that the
     // pace is the same whatever else the thread does and whatever allocator it runs on.
-    static constexpr qint64 kReadSliceBytes = 512 * 1024;
+    static constexpr qint64 kReadSliceBytes = 256 * 1024;
 
     explicit SOSSLSocket(QObject *parent = nullptr);
     ~SOSSLSocket() override;
