@@ -8,6 +8,7 @@
 
 #include "proto/MailSocket.h"
 
+#include "HoldCheck.h"
 #include "HotmailGateway.h"
 #include "LoopWatch.h"
 #include "ScriptedPeer.h"
@@ -135,26 +136,31 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         MailBox::self()->download(fine, false);
         vltest::LoopWatch watch;
         EXPECT_TRUE(runQueue(60000));
-        EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
-        EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
+        const vltest::Held held{watch.longestHold(), watch.mostFreshBytes()};
         EXPECT_EQ(recorder->errors, QStringList{error + u": Bad"_s});
         EXPECT_EQ(recorder->starting(u"list"_s), QStringList{u"list Good 0 timed=0"_s});
         MailBox::self()->stop();
+        return held;
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.dialogue);
-        ScriptedPeer bad;
-        bad.loadDialogue(QStringLiteral(VL_CLIENT_DIALOGUES "/") + QLatin1String(r.dialogue) + u".txt"_s);
-        ASSERT_TRUE(bad.start());
-        run(r.protocol == POP3
-                ? pop3Account(u"Bad"_s, bad.host(), bad.serverPort(), u"user"_s, u"secret"_s)
-                : imapAccount(u"Bad"_s, bad.host(), bad.serverPort(), u"user"_s, u"secret"_s, false),
-            r.error);
+        vltest::expectWithinBounds([&] {
+            ScriptedPeer bad;
+            bad.loadDialogue(QStringLiteral(VL_CLIENT_DIALOGUES "/") + QLatin1String(r.dialogue) + u".txt"_s);
+            EXPECT_TRUE(bad.start());
+            return run(
+                r.protocol == POP3
+                    ? pop3Account(u"Bad"_s, bad.host(), bad.serverPort(), u"user"_s, u"secret"_s)
+                    : imapAccount(u"Bad"_s, bad.host(), bad.serverPort(), u"user"_s, u"secret"_s, false),
+                r.error);
+        });
     }
     // A message line without end, as fast as the client takes it: it is skipped until the
     // reply's deadline.
-    ScriptedPeer endless;
-    run(peerAccount(endless, "pop3_endless_line_in_message.txt", u"Bad"_s), pop3Timeout);
+    vltest::expectWithinBounds([&] {
+        ScriptedPeer endless;
+        return run(peerAccount(endless, "pop3_endless_line_in_message.txt", u"Bad"_s), pop3Timeout);
+    });
 }
 
 TEST_F(MailBoxPeer, StopAndImmediateGoWhileDataIsInFlight) {

@@ -6,6 +6,7 @@
 #include "SOHotDAV.h"
 #include "SOHotDAVPages_p.h"
 
+#include "HoldCheck.h"
 #include "HotmailGateway.h"
 #include "LoopWatch.h"
 #include "StderrCapture.h"
@@ -15,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -300,17 +303,22 @@ TEST_F(HotDAV, PagesUpToTheirBoundsLeaveTheLoopFree) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        gateway().reset();
-        gateway().setMessages(row.messages);
-        for (const auto &sw : row.switches)
-            gateway().setSwitch(sw.first, sw.second);
-        auto c = client();
-        MailSession session(c.get(), row.mode, row.toDelete);
-        vltest::LoopWatch watch;
-        ASSERT_TRUE(session.run());
+        decltype(client()) c;
+        std::unique_ptr<MailSession> played;
+        vltest::expectWithinBounds([&] {
+            played.reset();
+            gateway().reset();
+            gateway().setMessages(row.messages);
+            for (const auto &sw : row.switches)
+                gateway().setSwitch(sw.first, sw.second);
+            c = client();
+            played = std::make_unique<MailSession>(c.get(), row.mode, row.toDelete);
+            vltest::LoopWatch watch;
+            EXPECT_TRUE(played->run());
+            return vltest::Held{watch.longestHold(), watch.mostFreshBytes()};
+        });
+        const MailSession &session = *played;
         EXPECT_EQ(session.endings, QStringList{row.ending}) << session.events.join(u'|').toStdString();
-        EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs);
-        EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
         if (row.mode == MailSession::Download && row.ending == s("closed")) {
             ASSERT_EQ(session.messages.size(), row.messages.size());
             for (qsizetype i = 0; i < row.messages.size(); ++i) {
