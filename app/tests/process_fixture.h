@@ -105,6 +105,25 @@ protected:
         return out;
     }
 
+    // Alice's mailbox of 40 messages (subjects prefix0 to prefix39) listed, every row marked
+    // for deletion.
+    void listAllMarked(const QByteArray &prefix) {
+        QList<QByteArray> files;
+        for (int i = 0; i < 40; ++i)
+            files << mailFile(prefix + QByteArray::number(i));
+        fill(u"alice"_s, files);
+        check();
+        ASSERT_EQ(table()->numVirtualRows(), 40);
+        lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    }
+
+    // Whether a record of the mail log (in memory) says its message was deleted.
+    static bool anyLoggedDeleted() {
+        const QList<DataEmailSummary *> &records = *VLHistory::self()->emailList();
+        return std::any_of(records.begin(), records.end(),
+                           [](const DataEmailSummary *r) { return r->logging & DataEmailStatus::LogDelete; });
+    }
+
     void check() {
         MailBox::self()->download(stored(u"Home"_s), false);
         MailBox::self()->download(stored(u"Work"_s), false);

@@ -321,13 +321,7 @@ TEST_F(Processing, ProcessingEndsOnlyOnceTheDeletedRowsHaveLeftTheList) {
 // starts processing; the user's stop while they are made keeps every message on its server,
 // and the mail log still records the run.
 TEST_F(Processing, TheCopiesAreMadeBetweenTurnsOfTheEventLoopAndAStopThenKeepsEveryMessage) {
-    QList<QByteArray> files;
-    for (int i = 0; i < 40; ++i)
-        files << mailFile("S" + QByteArray::number(i));
-    fill(u"alice"_s, files);
-    check();
-    ASSERT_EQ(table()->numVirtualRows(), 40);
-    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    ASSERT_NO_FATAL_FAILURE(listAllMarked("S"));
     const qsizetype before = recorder->events.size();
     const QDir bin(VLFileCache::self()->folder());
     const auto copiesBegun = [&bin] {
@@ -375,13 +369,7 @@ class ProcessingStop : public Processing, public ::testing::WithParamInterface<S
 
 TEST_P(ProcessingStop, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) {
     const StopInTheLog &c = GetParam();
-    QList<QByteArray> files;
-    for (int i = 0; i < 40; ++i)
-        files << mailFile("L" + QByteArray::number(i));
-    fill(u"alice"_s, files);
-    check();
-    ASSERT_EQ(table()->numVirtualRows(), 40);
-    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    ASSERT_NO_FATAL_FAILURE(listAllMarked("L"));
     const qsizetype before = recorder->events.size();
     const QList<DataEmailSummary *> &records = *VLHistory::self()->emailList();
     const qsizetype loggedBefore = records.size();
@@ -396,10 +384,7 @@ TEST_P(ProcessingStop, AStopWhileTheLogIsWrittenLeavesEveryMessageLoggedAsKept) 
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
         const qsizetype logged = records.size() - loggedBefore;
-        const bool marked = std::any_of(records.begin(), records.end(), [](const DataEmailSummary *r) {
-            return r->logging & DataEmailStatus::LogDelete;
-        });
-        if (logged == 0 || (c.onceMarked && !marked))
+        if (logged == 0 || (c.onceMarked && !anyLoggedDeleted()))
             return;
         loggedAtStop = logged;
         queueBusyAtStop = MailBox::self()->busy();
@@ -493,11 +478,8 @@ TEST_F(Processing, AQuitDuringARunWritesWhatTheRunDidToTheLog) {
         QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
             const QList<DataEmailSummary *> &records = *VLHistory::self()->emailList();
             const qsizetype logged = records.size() - loggedBefore;
-            const bool marked = std::any_of(records.begin(), records.end(), [](const DataEmailSummary *r) {
-                return r->logging & DataEmailStatus::LogDelete;
-            });
             if (c.when == When::Copying ? inBin() == binBefore
-                                        : logged == 0 || (c.when == When::Writing && !marked))
+                                        : logged == 0 || (c.when == When::Writing && !anyLoggedDeleted()))
                 return;
             queueBusyAtQuit = MailBox::self()->busy();
             loggedAtQuit = logged;
