@@ -169,7 +169,7 @@ void VLHistory::dumpLater(bool limited, qint64 keep, QObject *context, std::func
         commit();
     };
     try {
-        m_writer = std::thread([this, context, records = std::move(records), written, writeAll] {
+        m_writer = std::thread([context, records = std::move(records), written, writeAll] {
             writeAll(records);
             QMetaObject::invokeMethod(context, written, Qt::QueuedConnection);
         });
