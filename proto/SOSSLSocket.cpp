@@ -469,8 +469,10 @@ void SOSSLSocket::slotReader() {
             }
         }
     }
-    // Bytes already decrypted are invisible to the notifier: come back for them.
-    if (m_linkState == LinkState::Ready && m_ssl && SSL_has_pending(m_ssl) && m_fill < kBufferSize)
+    // Bytes already decrypted are invisible to the notifier: come back for them (a paced
+    // socket comes back when its time is up).
+    if (m_linkState == LinkState::Ready && m_ssl && SSL_has_pending(m_ssl) && m_fill < kBufferSize &&
+        !m_paceQueued)
         QTimer::singleShot(0, this, &SOSSLSocket::slotReader);
 }
 

@@ -2,11 +2,11 @@
 // Watches this thread's event loop while a test runs: a 10 ms timer notes at every tick how
 // much processor time the thread spent since the tick before, and how many pages of memory it
 // touched for the first time (its minor page faults). A handler that holds the loop shows as
-// processor time between two ticks; a machine busy with other programs only delays the ticks,
-// so a loaded machine does not fail the check. Fresh memory is counted apart because its cost
-// differs most between machines: a page touched for the first time costs ~1 µs on a bare
-// machine and ~10 µs or more on a virtual one, so a step that copies 16 MiB at once may pass
-// the time bound on one machine and fail it on the next, but touches the same pages on both.
+// processor time between two ticks; a machine busy with other programs mostly only delays the
+// ticks (a virtual machine may still charge the thread for its host's work: HoldCheck.h). Fresh memory is
+// counted apart because its cost differs most between machines: a page touched for the first time costs ~1 µs
+// on a bare machine and ~10 µs or more on a virtual one, so a step that copies 16 MiB at once may pass the
+// time bound on one machine and fail it on the next, but touches the same pages on both.
 
 #include <QObject>
 #include <QTimer>

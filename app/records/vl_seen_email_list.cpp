@@ -200,7 +200,6 @@ void VLSeenEmailList::add(const QString &account, const QString &id) {
     auto *entry = new VLSeenEmail(account, id, long(AppClock::now()), false, false);
     insert(entry);
     m_changed = true;
-    m_changed = true;
     if (m_listing.contains(account))
         m_listed.insert(entry);
 }

@@ -631,8 +631,10 @@ void VLMainWindow::slotCheckMailTimed() {
 void VLMainWindow::slotCheckAccount(const QString &selector) {
     std::fprintf(stderr, "VLMainWindow::slotCheckAccount: [%s]\n", qPrintable(selector));
     // No check joins a processing run: its idle end would be taken for the run's.
-    if (processing())
+    if (processing()) {
+        std::fprintf(stderr, "VLMainWindow::slotCheckAccount: processing; no check\n");
         return;
+    }
     if (selector == kDefaultAccountsSelector) {
         checkMail(false, false);
         return;
