@@ -1,26 +1,25 @@
 #pragma once
-// Watches this thread's event loop while a test runs: a 10 ms timer notes at every tick how
-// much processor time the thread spent since the tick before, and how many pages of memory it
-// touched for the first time (its minor page faults). A handler that holds the loop shows as
-// processor time between two ticks; a machine busy with other programs mostly only delays the
-// ticks (a virtual machine may still charge the thread for its host's work: HoldCheck.h). Fresh memory is
-// counted apart because its cost differs most between machines: a page touched for the first time costs ~1 µs
-// on a bare machine and ~10 µs or more on a virtual one, so a step that copies 16 MiB at once may pass the
-// time bound on one machine and fail it on the next, but touches the same pages on both.
+// Watches this thread's event loop while a test runs: the most processor time one step of the
+// loop took (StepMeter.h: one delivered event), and the most pages of memory one step touched
+// for the first time (its minor page faults). A handler that holds the loop shows as one long
+// step; a stream read in many small steps passes however fast it runs; a machine busy with
+// other programs mostly only delays the steps (a virtual machine may still charge the thread
+// for its host's work: HoldCheck.h). Fresh memory is counted apart because its cost differs
+// most between machines: a page touched for the first time costs ~1 µs on a bare machine and
+// ~10 µs or more on a virtual one, so a step that copies 16 MiB at once may pass the time bound
+// on one machine and fail it on the next, but touches the same pages on both.
 
-#include <QObject>
-#include <QTimer>
+#include "StepMeter.h"
 
-#include <sys/resource.h>
+#include <QtGlobal>
+
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <limits>
-
 namespace vltest {
 
-class LoopWatch : public QObject {
+class LoopWatch {
 public:
     // The longest hold a test accepts, and the most fresh memory one step may touch. The
     // sanitizers make every step several times slower, including the single steps that cannot
@@ -49,55 +48,36 @@ public:
 #undef VL_LOOPWATCH_SANITIZED
 
     LoopWatch() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double now = threadMs();
-            const qint64 faults = threadFaults();
-            m_longest = std::max(m_longest, now - m_last);
-            m_mostFaults = std::max(m_mostFaults, faults - m_lastFaults);
-            m_last = now;
-            m_lastFaults = faults;
-            ++m_ticks;
-        });
-        m_last = threadMs();
-        m_lastFaults = threadFaults();
-        m_timer.start(10);
+        if (!StepMeter::installed())
+            qFatal("LoopWatch: the application is not a vltest::StepApplication; no step would be measured");
+        StepMeter::add(&m_sink);
     }
+    ~LoopWatch() {
+        StepMeter::remove(&m_sink);
+    }
+    LoopWatch(const LoopWatch &) = delete;
+    LoopWatch &operator=(const LoopWatch &) = delete;
 
-    // The longest stretch of this thread's processor time between two ticks, in ms.
+    // The most processor time of this thread that one step took, in ms.
     [[nodiscard]] double longestHold() const {
-        return std::max(m_longest, threadMs() - m_last);
+        return std::max(m_sink.longestMs, StepMeter::openMs());
     }
-    // The most memory this thread touched for the first time between two ticks, in bytes.
+    // The most memory this thread touched for the first time in one step, in bytes.
     [[nodiscard]] qint64 mostFreshBytes() const {
-        return std::max(m_mostFaults, threadFaults() - m_lastFaults) * pageSize();
+        return std::max(m_sink.mostFaults, StepMeter::openFaults()) * pageSize();
     }
-    [[nodiscard]] int ticks() const {
-        return m_ticks;
+    // The steps seen so far.
+    [[nodiscard]] qint64 steps() const {
+        return m_sink.steps;
     }
 
 private:
-    static double threadMs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-    static qint64 threadFaults() {
-        rusage u{};
-        getrusage(RUSAGE_THREAD, &u);
-        return qint64(u.ru_minflt);
-    }
     static qint64 pageSize() {
         static const qint64 size = qint64(sysconf(_SC_PAGESIZE));
         return size;
     }
 
-    QTimer m_timer;
-    double m_last = 0;
-    double m_longest = 0;
-    qint64 m_lastFaults = 0;
-    qint64 m_mostFaults = 0;
-    int m_ticks = 0;
+    StepSink m_sink;
 };
 
 } // namespace vltest

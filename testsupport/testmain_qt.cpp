@@ -1,10 +1,11 @@
-// GoogleTest main for test binaries that need Qt: one QApplication on the main thread,
+// GoogleTest main for test binaries that need Qt: one application object on the main thread,
 // alive for every test; the offscreen platform unless a display is set. Built with
 // VL_TEST_XVFB, it starts a private X server first and runs on it (xcb), its screen sized
 // by VL_TEST_SCREEN when set.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "StepMeter.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
         qputenv("XDG_CONFIG_HOME", (home.path() + QLatin1String("/.config")).toLocal8Bit());
         qputenv("XDG_DATA_HOME", (home.path() + QLatin1String("/.local/share")).toLocal8Bit());
     }
-    QApplication app(argc, argv);
+    // Every event the main thread delivers is measured, for the tests that bound a step.
+    vltest::StepApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,10 +1,10 @@
 // A mail check (or a web-mail check, or one HTTP request) against a local server that never
 // stops sending, and what it costs: the peak memory of the client's process and the longest
-// time its event loop was held (a 10 ms timer
-// that measures its own lateness: "stall", in wall time, which a loaded machine lengthens;
-// "held", in the loop thread's processor time, which it does not), and the most memory the
-// loop's thread touched for the first time between two ticks ("fresh", its minor page faults
-// times the page size: what a step costs a machine whose fresh pages are dear). The check runs in a child
+// time its event loop was held (a 10 ms timer that measures its own lateness: "stall", in
+// wall time, which a loaded machine lengthens; "held", the loop thread's processor time for
+// its longest step, one delivered event, which it does not), and the most memory the loop's
+// thread touched for the first time in one step ("fresh", its minor page faults times the
+// page size: what a step costs a machine whose fresh pages are dear). The check runs in a child
 // process, which the parent watches and kills after the given seconds or past the memory cap, so a client
 // that never returns to its event loop is still measured.
 //
@@ -33,7 +33,8 @@
 #include "SOHTTP.h"
 #include "SOHotDAV.h"
 
-#include <QCoreApplication>
+#include "LoopWatch.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -300,19 +301,6 @@ void httpServer(int listener, Flood kind, int port) {
     }
 }
 
-// Pages this thread touched for the first time so far (its minor page faults).
-long threadFreshPages() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 long vmHighWaterKb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
@@ -361,7 +349,8 @@ int runCheck(Flood kind, int report, double scale) {
     int argc = 1;
     char name[] = "vl_hostile_bench";
     char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    vltest::StepApplication app(argc, argv);
     SOSSLSocket::setTimeoutScale(scale);
     const QString host = QStringLiteral("127.0.0.1");
     QString ending;
@@ -424,28 +413,17 @@ int runCheck(Flood kind, int report, double scale) {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worst = 0;
-    // The same in this thread's processor time: what the loop itself held, whatever else
-    // the machine runs.
-    double lastCpu = threadCpuMs();
-    double worstCpu = 0;
-    // And the memory it touched for the first time between two ticks, in KiB.
-    const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
-    long lastFresh = threadFreshPages();
-    long worstFresh = 0;
+    // The most this thread's processor time and its fresh memory (in KiB) took in one step:
+    // what the loop itself held, whatever else the machine runs.
+    const vltest::LoopWatch steps;
     auto figures = [&] {
-        return std::to_string(worst) + " " + std::to_string(long(worstCpu)) + " " +
-               std::to_string(worstFresh * pageKb);
+        return std::to_string(worst) + " " + std::to_string(long(steps.longestHold())) + " " +
+               std::to_string(steps.mostFreshBytes() / 1024);
     };
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         const qint64 now = clock.elapsed();
         worst = std::max(worst, now - last - 10);
         last = now;
-        const double cpu = threadCpuMs();
-        worstCpu = std::max(worstCpu, cpu - lastCpu);
-        lastCpu = cpu;
-        const long fresh = threadFreshPages();
-        worstFresh = std::max(worstFresh, fresh - lastFresh);
-        lastFresh = fresh;
         const std::string beat = "tick " + figures() + "\n";
         (void)!::write(report, beat.data(), beat.size());
     });
@@ -459,8 +437,6 @@ int runCheck(Flood kind, int report, double scale) {
     else
         sender->login();
     app.exec();
-    worstCpu = std::max(worstCpu, threadCpuMs() - lastCpu);
-    worstFresh = std::max(worstFresh, threadFreshPages() - lastFresh);
     const std::string end = "end " + figures() + " " + ending.left(60).toStdString() + "\n";
     (void)!::write(report, end.data(), end.size());
     return 0;

@@ -4,8 +4,8 @@
 // (each message copied into the recycle bin, logged, and deleted on its server) until the
 // run has ended. Prints the seconds of the listing and of the processing and this process's
 // CPU seconds; for the marking and for the processing, the longest step: the most processor
-// time the window's thread spent between two ticks of a 10 ms timer, and the most memory it
-// touched for the first time between two ticks (its minor page faults), which costs ~1 µs a
+// time the window's thread spent on one event of its loop, and the most memory it touched
+// for the first time in one such step (its minor page faults), which costs ~1 µs a
 // page on a bare machine and ~10 µs on a virtual one; and the longest time the event loop
 // could not answer (the lateness of a 10 ms timer, which a busy machine lengthens). Checks
 // that every row was marked, the mailbox emptied and every message copied.
@@ -34,7 +34,6 @@
 #include "LoopWatch.h"
 #include "StallWatch.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -94,7 +93,7 @@ QList<QByteArray> corpus(int count) {
 }
 
 // The longest steps of the window's thread while something runs: processor time and fresh
-// memory, each the most of any one tick, and the longest time the loop could not answer.
+// memory, each the most of any one step, and the longest time the loop could not answer.
 struct Steps {
     double cpuMs = 0;
     double freshMiB = 0;
@@ -110,7 +109,7 @@ Steps stepsOf(const vltest::LoopWatch &loop, const vltest::StallWatch &stall) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    vltest::StepApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2 || (args[1] != u"pop3" && args[1] != u"imap")) {
         std::fprintf(stderr, "usage: %s pop3|imap [COUNT] [BIN]\n", argv[0]);
@@ -222,15 +221,17 @@ int main(int argc, char **argv) {
 
     const double cpu0 = cpuSeconds();
     clock.restart();
-    // The window is held for as long as the call takes, and then by each event of the run: a
-    // 10 ms timer measures its own lateness.
+    // The click that starts the run is a step of the loop as it is in the window; the 10 ms
+    // timer of the stall watch measures its own lateness.
     const vltest::LoopWatch loop;
-    QElapsedTimer held;
-    held.start();
-    lister.processMail();
-    const qint64 callNs = held.nsecsElapsed();
     vltest::StallWatch stall;
-    stall.note(callNs);
+    bool called = false;
+    QTimer::singleShot(0, &lister, [&] {
+        lister.processMail();
+        called = true;
+    });
+    if (!vltest::waitUntil([&] { return called; }, 60000))
+        return 5;
     if (!vltest::runUntilOff(&lister, &VLMailLister::sigProcessing, lister.processing(), 600000))
         return 5;
     stall.stop();
@@ -244,8 +245,7 @@ int main(int argc, char **argv) {
                 static_cast<long long>(copies));
     std::printf("marking:    longest step %.1f ms cpu, most fresh %.1f MiB, stall %.0f ms\n", marking.cpuMs,
                 marking.freshMiB, marking.stallMs);
-    std::printf("processing: longest step %.1f ms cpu, most fresh %.1f MiB, stall %.0f ms (the call %.0f)\n",
-                processingSteps.cpuMs, processingSteps.freshMiB, processingSteps.stallMs,
-                double(callNs) / 1e6);
+    std::printf("processing: longest step %.1f ms cpu, most fresh %.1f MiB, stall %.0f ms\n",
+                processingSteps.cpuMs, processingSteps.freshMiB, processingSteps.stallMs);
     return left == 0 ? 0 : 1;
 }
