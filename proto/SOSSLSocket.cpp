@@ -433,7 +433,8 @@ void SOSSLSocket::linkReady() {
     QPointer<SOSSLSocket> self(this);
     connected();
     // The greeting may already sit in the TLS layer, where no notifier sees it.
-    if (self && m_linkState == LinkState::Ready && m_ssl && SSL_has_pending(m_ssl))
+    m_sslWantsRead = false;
+    if (self && m_linkState == LinkState::Ready && sslInputWaiting())
         QTimer::singleShot(0, this, &SOSSLSocket::slotReader);
 }
 
@@ -446,6 +447,8 @@ void SOSSLSocket::slotReader() {
         return;
     // A failed read reports through sigError, whose receiver may end this object.
     QPointer<SOSSLSocket> self(this);
+    if (!m_inReader)
+        m_paceBytes = 0; // a step of its own: the event loop has had its turn
     readData();
     if (!self)
         return;
@@ -469,11 +472,17 @@ void SOSSLSocket::slotReader() {
             }
         }
     }
-    // Bytes already decrypted are invisible to the notifier: come back for them (a paced
-    // socket comes back when its time is up).
-    if (m_linkState == LinkState::Ready && m_ssl && SSL_has_pending(m_ssl) && m_fill < kBufferSize &&
-        !m_paceQueued)
+    // Input OpenSSL already holds is invisible to the notifier: come back for it (a paced
+    // socket comes back at the loop's next turn anyway). Half a record waits for the notifier:
+    // coming back for it would only hear that more is wanted, again and again.
+    if (m_linkState == LinkState::Ready && m_fill < kBufferSize && !m_paceQueued && sslInputWaiting())
         QTimer::singleShot(0, this, &SOSSLSocket::slotReader);
+}
+
+bool SOSSLSocket::sslInputWaiting() const {
+    if (!m_ssl)
+        return false;
+    return SSL_pending(m_ssl) > 0 || (!m_sslWantsRead && SSL_has_pending(m_ssl));
 }
 
 bool SOSSLSocket::readData() {
@@ -494,12 +503,15 @@ bool SOSSLSocket::readData() {
         if (m_ssl) {
             ERR_clear_error();
             const int r = SSL_read(m_ssl, m_buffer + m_fill, kBufferSize - m_fill);
+            m_sslWantsRead = false;
             if (r > 0) {
                 n = r;
             } else {
                 const int e = SSL_get_error(m_ssl, r);
-                if (e == SSL_ERROR_WANT_READ)
+                if (e == SSL_ERROR_WANT_READ) {
+                    m_sslWantsRead = true;
                     break;
+                }
                 if (e == SSL_ERROR_WANT_WRITE) {
                     m_readWantsWrite = true;
                     enableWriteWatch(true);
@@ -555,18 +567,13 @@ bool SOSSLSocket::readData() {
 }
 
 bool SOSSLSocket::paced() {
-    const qint64 now = m_clock.elapsed();
-    if (now - m_paceStart >= kReadSlice) {
-        m_paceStart = now;
-        m_paceBytes = 0;
-    }
     if (m_paceBytes < kReadSliceBytes)
         return false;
     if (!m_paceQueued) {
         m_paceQueued = true;
         if (m_readNotifier)
             m_readNotifier->setEnabled(false);
-        QTimer::singleShot(int(m_paceStart + kReadSlice - now), this, [this] {
+        QTimer::singleShot(0, this, [this] {
             m_paceQueued = false;
             if (m_readNotifier)
                 m_readNotifier->setEnabled(m_fill < kBufferSize && !m_eof);

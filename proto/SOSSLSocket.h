@@ -44,12 +44,13 @@ public:
     static constexpr int kReplyWait = 10 * 60 * 1000;
     // Reading hands control back to the event loop after this much work (milliseconds).
     static constexpr int kReadSlice = 10;
-    // Most bytes one socket takes in within one such time before it gives no more until the
-    // time ends. What a client keeps of what it reads (a body, a listing's entries, several
-    // times the bytes of their lines) is new memory, whose pages cost the thread more than the
-    // reading itself: a fast peer would otherwise have it touch tens of megabytes between two
-    // turns of the event loop. Counted in bytes, not in the thread's page faults, so that the
-    // pace is the same whatever else the thread does and whatever allocator it runs on.
+    // Most bytes one socket takes in within one step of the event loop; then it gives the loop
+    // back and reads on at the loop's next turn. What a client keeps of what it reads (a body,
+    // a listing's entries, several times the bytes of their lines) is new memory, whose pages
+    // cost the thread more than the reading itself: a fast peer would otherwise have it touch
+    // tens of megabytes in one step. Counted in bytes, not in time or page faults, so that a
+    // step is the same whatever the allocator; and no time passes between steps, so the link
+    // and the work per byte are the only limits on how fast a stream is read.
     static constexpr qint64 kReadSliceBytes = 256 * 1024;
 
     explicit SOSSLSocket(QObject *parent = nullptr);
@@ -159,6 +160,10 @@ private:
     void linkReady();
     // Reads what the socket holds into the buffer; true when anything was read.
     bool readData();
+    // OpenSSL holds input that no notifier will announce: decrypted bytes, or bytes not yet
+    // looked at that may hold whole records. Half a record after a read that wanted more is not
+    // such input.
+    [[nodiscard]] bool sslInputWaiting() const;
     void failLink(const QString &text);
     [[nodiscard]] QString sslFailureReason(int sslError) const;
     void enableWriteWatch(bool on);
@@ -169,8 +174,8 @@ private:
     void armTimer(int milliseconds);
     // Whether this turn of reading has used its time; if so, the next turn is on its way.
     bool sliceUsed();
-    // Whether this socket has taken in its bytes for this stretch of time; if so, reading
-    // resumes when the stretch ends.
+    // Whether this socket has taken in its bytes for this step; if so, reading resumes at the
+    // event loop's next turn.
     bool paced();
 
     QString m_host;
@@ -221,10 +226,12 @@ private:
     int m_sliceLines = 0;
     bool m_sliceOver = false;
     bool m_resumeQueued = false;
-    // The stretch of reading that kReadSliceBytes bounds: when it began, the bytes taken in
-    // since, and whether reading waits for the next one.
-    qint64 m_paceStart = 0;
+    // The bytes taken in during this step (kReadSliceBytes bounds them), and whether reading
+    // waits for the loop's next turn.
     qint64 m_paceBytes = 0;
     bool m_paceQueued = false;
+    // The last TLS read found no whole record left to decrypt: what OpenSSL still holds is
+    // half a record, which only more bytes from the socket (its notifier) can complete.
+    bool m_sslWantsRead = false;
     QElapsedTimer m_clock;
 };

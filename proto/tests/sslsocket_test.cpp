@@ -6,17 +6,29 @@
 
 #include "ScriptedPeer.h"
 #include "ServerProcess.h"
+#include "StepMeter.h"
 #include "TestCA.h"
 #include "TestNames.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -172,6 +184,118 @@ TEST_P(SSLSocketLink, ACommandHoldingALineEndIsRefusedUnsent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SSLSocketLink, ::testing::Values(Link::Plain, Link::Tls), linkName);
+
+// ---------------------------------------------------------------- records cut in two
+
+// A TLS server on a thread of its own (so that its work is not the client's thread's) that
+// sends each line as one record cut in two: the first half, a silence, then the rest, as a
+// slow link delivers a record in several segments.
+class CutRecordPeer {
+public:
+    CutRecordPeer(QList<QByteArray> lines, int silenceMs)
+        : m_lines(std::move(lines)), m_silenceMs(silenceMs) {
+        const auto &ca = vltest::TestCA::instance();
+        m_cert = ca.certFile(vltest::TestCA::Good).toStdString();
+        m_key = ca.keyFile(vltest::TestCA::Good).toStdString();
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(vltest::ownLoopbackAddress().toIPv4Address());
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~CutRecordPeer() {
+        // Ends the wait for the client's close, or for a client that never came.
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_client >= 0)
+            ::shutdown(m_client, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    [[nodiscard]] quint16 port() const { return m_port; }
+
+private:
+    void serve() {
+        m_client = ::accept(m_listener, nullptr, nullptr);
+        if (m_client < 0)
+            return;
+        SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+        // No session tickets: every record after the handshake is one of the lines.
+        SSL_CTX_set_num_tickets(ctx, 0);
+        SSL *ssl = nullptr;
+        if (SSL_CTX_use_certificate_chain_file(ctx, m_cert.c_str()) == 1 &&
+            SSL_CTX_use_PrivateKey_file(ctx, m_key.c_str(), SSL_FILETYPE_PEM) == 1) {
+            ssl = SSL_new(ctx);
+            SSL_set_fd(ssl, m_client);
+        }
+        if (ssl && SSL_accept(ssl) == 1) {
+            // From here the records are written to memory, and sent by hand in two pieces.
+            BIO *out = BIO_new(BIO_s_mem());
+            SSL_set0_wbio(ssl, out);
+            for (const QByteArray &line : m_lines) {
+                const QByteArray text = line + "\r\n";
+                SSL_write(ssl, text.constData(), int(text.size()));
+                char *bytes = nullptr;
+                const long size = BIO_get_mem_data(out, &bytes);
+                const QByteArray record(bytes, int(size));
+                (void)BIO_reset(out);
+                const qsizetype half = record.size() / 2;
+                ::send(m_client, record.constData(), size_t(half), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_silenceMs));
+                ::send(m_client, record.constData() + half, size_t(record.size() - half), MSG_NOSIGNAL);
+            }
+            // Open and silent until the client goes.
+            char byte;
+            while (::recv(m_client, &byte, 1, 0) > 0) {
+            }
+        }
+        SSL_free(ssl);
+        SSL_CTX_free(ctx);
+        ::close(m_client);
+    }
+
+    QList<QByteArray> m_lines;
+    int m_silenceMs;
+    std::string m_cert;
+    std::string m_key;
+    int m_listener = -1;
+    int m_client = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+TEST(SSLSocketRecords, HalfARecordWaitsForTheRestWithoutWork) {
+    // Two replies, each after 0.75 s of silence in the middle of its record: the client's
+    // thread has nothing to decrypt until the rest arrives, and spends next to nothing on the
+    // wait (a reader that came back for the held half would spin for the whole 1.5 s).
+    SOSSLSocket::setTimeoutScale(0.1);
+    CutRecordPeer peer({"+OK ready", "+OK second"}, 750);
+    ASSERT_NE(peer.port(), 0);
+    LineClient client;
+    const double start = vltest::StepMeter::threadMs();
+    client.connectToHost(SOSSLSocket::SSLv23, vltest::ownLoopbackAddress().toString(), peer.port());
+    // The loop runs as the window's does, never sleeping between its turns (a wait that sleeps
+    // would hide a reader that keeps coming back).
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (client.lines.size() == 2 || !client.errors.isEmpty())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double spent = vltest::StepMeter::threadMs() - start;
+    EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(u'|').toStdString();
+    EXPECT_EQ(client.lines, (QList<QByteArray>{"+OK ready", "+OK second"}));
+    EXPECT_LT(spent, 300) << "ms of the client's thread over 1.5 s of silence";
+}
 
 // ---------------------------------------------------------------- connecting
 
