@@ -144,10 +144,12 @@ void VLDeletionPlan::writeSlice() {
         return;
     }
     // The log says a message was deleted before any server acts on it: the messages that go
-    // are marked so, the log is written (off this thread), and only once it is on disk do
-    // their requests join the queue. A Stop or the program's end meanwhile takes the marks
-    // back, so the log never says deleted of a message whose delete was never queued.
-    markGoing(true);
+    // were marked so as they were recorded, the log is written (off this thread), and only once
+    // it is on disk do their requests join the queue. A Stop or the program's end meanwhile
+    // takes the marks back, so the log never says deleted of a message whose delete was never
+    // queued.
+    if (m_stopped)
+        unmarkGoing();
     finishLog();
     if (!m_logWriting)
         endBatch();
@@ -155,7 +157,7 @@ void VLDeletionPlan::writeSlice() {
 
 void VLDeletionPlan::endBatch() {
     if (m_stopped && m_marked) {
-        markGoing(false);
+        unmarkGoing();
         finishLog();
         if (m_logWriting)
             return;
@@ -196,7 +198,6 @@ void VLDeletionPlan::carryOut() {
     takeCopies();
     decide();
     logSome(nullptr);
-    markGoing(true);
     finishLog();
     queue();
 }
@@ -225,7 +226,7 @@ void VLDeletionPlan::abandon() {
     // already on its way to disk with the deletes marked is written again without them, here
     // and now (the write waits for the one under way).
     logSome(nullptr);
-    markGoing(false);
+    unmarkGoing();
     m_sliced = false;
     finishLog();
     queue();
@@ -296,22 +297,17 @@ void VLDeletionPlan::decide() {
     }
 }
 
-void VLDeletionPlan::markGoing(bool on) {
-    // Only a batch that will queue its deletes marks them; the marks are taken back only where
-    // they were made.
-    if (on == m_marked || (on && m_stopped) || !StoreOptions::options()->summary.messageLogging)
+void VLDeletionPlan::unmarkGoing() {
+    if (!m_marked)
         return;
-    m_marked = on;
+    m_marked = false;
     for (Entry &entry : m_entries) {
-        if (!entry.goes)
+        if (!entry.goes || !(entry.status.logging & DataEmailStatus::LogDelete))
             continue;
-        if (on)
-            entry.status.logging |= DataEmailStatus::LogDelete;
-        else
-            entry.status.logging &= ~DataEmailStatus::LogDelete;
+        entry.status.logging &= ~DataEmailStatus::LogDelete;
         if (!VLHistory::self()->setLogging(entry.message.uid, entry.message.identifier(),
-                                           DataEmailStatus::LogDelete, on))
-            std::fprintf(stderr, "VLDeletionPlan::markGoing: %s: no log record to mark\n",
+                                           DataEmailStatus::LogDelete, false))
+            std::fprintf(stderr, "VLDeletionPlan::unmarkGoing: %s: no log record to mark\n",
                          VLPeerText::trace(entry.message.uid).constData());
     }
 }
@@ -334,9 +330,15 @@ bool VLDeletionPlan::logSome(const QElapsedTimer *clock) {
     if (!StoreOptions::options()->summary.messageLogging)
         return true;
     while (m_nextLog < m_entries.size()) {
-        const Entry &entry = m_entries.at(m_nextLog++);
+        Entry &entry = m_entries[m_nextLog++];
         if (m_logged == Logged::DeletedOnly && !entry.goes)
             continue;
+        // A message that goes is marked deleted as it is recorded, within the slices rather
+        // than for thousands at once after them; a batch stopped meanwhile takes the marks back.
+        if (entry.goes && !m_stopped) {
+            entry.status.logging |= DataEmailStatus::LogDelete;
+            m_marked = true;
+        }
         // The log records only fields the row keeps: nothing is rebuilt from the text.
         VLHistory::self()->update(entry.message.withoutText(), entry.status, 0);
         m_recorded = true;

@@ -133,14 +133,16 @@ private:
     // Which messages go, in which requests.
     void decide();
     // Records the batch in the mail log until all is recorded (true) or, with a clock, the
-    // slice is spent; then the log is written.
+    // slice is spent, marking the messages that go as deleted unless the batch was stopped;
+    // then the log is written.
     bool logSome(const QElapsedTimer *clock);
     void finishLog();
     // Writes the log now (carryOut, abandon), or for start() on a thread of its own,
     // endBatch following once the file is on disk.
     void writeLog(bool limited, qint64 keep);
-    // Marks (on) or unmarks the messages that go as deleted in the log, in memory.
-    void markGoing(bool on);
+    // Takes back the deleted marks that recording the messages that go made in the log (in
+    // memory), for a batch stopped or abandoned before its deletes were queued.
+    void unmarkGoing();
     // The requests join the mailbox queue, unless the batch was stopped.
     void queue();
     // start()'s end, once the log is on disk: a batch stopped meanwhile has its marks taken
