@@ -144,6 +144,12 @@ void VLSeenEmailList::waitForWrite() {
     }
 }
 
+void VLSeenEmailList::settle() {
+    waitForWrite();
+    if (m_changed)
+        dump();
+}
+
 void VLSeenEmailList::dump() {
     waitForWrite();
     if (!m_file.openWrite()) {
@@ -163,8 +169,15 @@ void VLSeenEmailList::dumpLater() {
         dump();
         return;
     }
-    // A write under way when the program ends is finished first.
-    static const bool waitAtExit = (qAddPostRoutine([] { self()->waitForWrite(); }), true);
+    // A write under way when the program ends is finished first, and what changed while it
+    // ran is written then: its callback, which would have written it, never comes once the
+    // event loop has stopped, and a report flag lost there means a second report next time.
+    static const bool waitAtExit = (qAddPostRoutine([] {
+                                        VLSeenEmailList *list = self();
+                                        if (list->m_writer.joinable())
+                                            list->settle();
+                                    }),
+                                    true);
     Q_UNUSED(waitAtExit);
     waitForWrite();
     if (!m_file.openWrite()) {

@@ -51,6 +51,9 @@ public:
     void dumpLater();
     // Waits for a write of dumpLater under way.
     void waitForWrite();
+    // Waits for a write of dumpLater under way and writes what changed since it began (or
+    // everything, when it failed).
+    void settle();
 
     // A new entry (now, no reports) unless the message has one already.
     void add(const QString &account, const QString &id);

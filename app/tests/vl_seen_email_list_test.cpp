@@ -357,3 +357,23 @@ TEST(VLSeenEmailList, AWriteAfterABatchHappensOnlyWhenAnEntryChangedAndOffTheCal
     EXPECT_TRUE(vltest::waitUntil([&] { return lines(folder).contains("A&b2&5&0&0"); }, 5000))
         << lines(folder).join('|').toStdString();
 }
+
+TEST(VLSeenEmailList, WhatChangedWhileAWriteRanIsWrittenWhenTheProgramEnds) {
+    VL_IN_OWN_PROCESS();
+    DataFolder folder;
+    FixedClock clock(5);
+    VLSeenEmailList *seen = VLSeenEmailList::self();
+    {
+        int argc = 0;
+        QCoreApplication app(argc, nullptr);
+        seen->add(u"A"_s, u"a1"_s);
+        seen->add(u"A"_s, u"a2"_s);
+        seen->dumpLater();
+        // A run's reports while the write is under way: a write that finds one under way
+        // leaves them to its callback on the event loop, which never turns again here.
+        seen->setTm(u"A"_s, u"a1"_s);
+        seen->setSpamCop(u"A"_s, u"a2"_s);
+        seen->add(u"A"_s, u"a3"_s);
+    }
+    EXPECT_EQ(lines(folder).join('|').toStdString(), "A&a1&5&1&0|A&a2&5&0&1|A&a3&5&0&0");
+}
