@@ -146,6 +146,7 @@ void VLSeenEmailList::waitForWrite() {
 
 void VLSeenEmailList::settle() {
     waitForWrite();
+    m_settled = m_writes;
     if (m_changed)
         dump();
 }
@@ -186,8 +187,12 @@ void VLSeenEmailList::dumpLater() {
     }
     m_changed = false;
     m_writerOver = false;
-    // Back on the window's thread: what changed while the file was written is written now.
-    const auto over = [this] {
+    const quint64 ticket = ++m_writes;
+    // Back on the window's thread: what changed while the file was written is written now,
+    // unless settle() has done so already.
+    const auto over = [this, ticket] {
+        if (ticket <= m_settled)
+            return;
         const bool failed = m_writerFailed;
         waitForWrite();
         if (!failed)

@@ -52,7 +52,7 @@ public:
     // Waits for a write of dumpLater under way.
     void waitForWrite();
     // Waits for a write of dumpLater under way and writes what changed since it began (or
-    // everything, when it failed).
+    // everything, when it failed); the callbacks of the writes so far then do nothing.
     void settle();
 
     // A new entry (now, no reports) unless the message has one already.
@@ -109,4 +109,7 @@ private:
     // Set by the writer as its last step: whether the file is in place.
     std::atomic<bool> m_writerOver{true};
     bool m_writerFailed = false;
+    // Writes begun by dumpLater, and how many of them settle() had seen to when it last ran.
+    quint64 m_writes = 0;
+    quint64 m_settled = 0;
 };
