@@ -133,15 +133,16 @@ bool VLSeenEmailList::writeFile(const QByteArray &lines) {
     return false;
 }
 
-void VLSeenEmailList::waitForWrite() {
+bool VLSeenEmailList::waitForWrite() {
     if (m_writer.joinable())
         m_writer.join();
     m_writerOver = true;
-    if (m_writerFailed) {
-        // The file does not hold what was meant for it.
-        m_changed = true;
-        m_writerFailed = false;
-    }
+    if (!m_writerFailed)
+        return false;
+    // The file does not hold what was meant for it.
+    m_changed = true;
+    m_writerFailed = false;
+    return true;
 }
 
 void VLSeenEmailList::settle() {
@@ -193,9 +194,10 @@ void VLSeenEmailList::dumpLater() {
     const auto over = [this, ticket] {
         if (ticket <= m_settled)
             return;
-        const bool failed = m_writerFailed;
-        waitForWrite();
-        if (!failed)
+        // The writer's flag is read only once it is joined: another call may have joined
+        // this write already and started the next, which is still setting it. A failed write
+        // is not tried again at once; the next change writes it.
+        if (!waitForWrite())
             dumpLater();
     };
     const auto write = [this, app, over](const QByteArray &all) {

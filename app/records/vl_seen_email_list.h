@@ -49,8 +49,9 @@ public:
     // what changed meanwhile is written once it is over. Any other use of the file waits for
     // it.
     void dumpLater();
-    // Waits for a write of dumpLater under way.
-    void waitForWrite();
+    // Waits for a write of dumpLater under way; true when it failed (what it was to write
+    // then counts as changed).
+    bool waitForWrite();
     // Waits for a write of dumpLater under way and writes what changed since it began (or
     // everything, when it failed); the callbacks of the writes so far then do nothing.
     void settle();
