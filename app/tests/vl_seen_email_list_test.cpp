@@ -371,8 +371,9 @@ TEST(VLSeenEmailList, WhatChangedWhileAWriteRanIsWrittenWhenTheProgramEnds) {
         seen->add(u"A"_s, u"a1"_s);
         seen->add(u"A"_s, u"a2"_s);
         seen->dumpLater();
-        // A run's reports while the write is under way: a write that finds one under way
-        // leaves them to its callback on the event loop, which never turns again here.
+        // A run's reports made while the write is under way: the run's own dumpLater would
+        // find the write under way and leave them to its callback on the event loop, which
+        // never turns again here.
         seen->setTm(u"A"_s, u"a1"_s);
         seen->setSpamCop(u"A"_s, u"a2"_s);
         seen->add(u"A"_s, u"a3"_s);
