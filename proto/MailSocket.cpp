@@ -152,7 +152,10 @@ void MailSocket::readyRead() {
         readInput();
     if (!self || m_ended)
         return;
-    if (atEOF() && awaitingReply())
+    // Nothing is read while a long text is parsed aside, so replies that came whole before
+    // the hang-up may still wait in the buffer: they are read once the text is handed on,
+    // which comes back here, and only a hang-up with nothing whole left unread is an error.
+    if (atEOF() && awaitingReply() && !m_parsing)
         setError(QStringLiteral("Connection closed by host"), true);
 }
 

@@ -119,7 +119,8 @@ protected:
     void closeAndSignal();
 
     // Hands what arrived to readInput(); a peer that hangs up while an answer is awaited is
-    // an error at once.
+    // an error as soon as nothing whole is left unread (a text parsed aside holds the reading
+    // until it is handed on).
     void readyRead() override;
     // Takes whatever input is whole and acts on it, stopping when the client has ended; the
     // client may be deleted by the time it returns.

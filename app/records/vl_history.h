@@ -60,6 +60,8 @@ public:
     }
     // One trace line per entry to standard error.
     void print();
+    // Waits for a write of dumpLater under way on its thread.
+    void settle();
 
     VLHistory(const VLHistory &) = delete;
     VLHistory &operator=(const VLHistory &) = delete;
@@ -79,8 +81,6 @@ private:
     void prune(bool limited, qint64 keep);
     // Ends the writing of the open file, the end line first; traced when it failed.
     void commit();
-    // Waits for a write under way on its thread.
-    void settle();
     void index(DataEmailSummary *entry);
     void rebuildDict();
 

@@ -133,15 +133,23 @@ bool VLSeenEmailList::writeFile(const QByteArray &lines) {
     return false;
 }
 
-void VLSeenEmailList::waitForWrite() {
+bool VLSeenEmailList::waitForWrite() {
     if (m_writer.joinable())
         m_writer.join();
     m_writerOver = true;
-    if (m_writerFailed) {
-        // The file does not hold what was meant for it.
-        m_changed = true;
-        m_writerFailed = false;
-    }
+    if (!m_writerFailed)
+        return false;
+    // The file does not hold what was meant for it.
+    m_changed = true;
+    m_writerFailed = false;
+    return true;
+}
+
+void VLSeenEmailList::settle() {
+    waitForWrite();
+    m_settled = m_writes;
+    if (m_changed)
+        dump();
 }
 
 void VLSeenEmailList::dump() {
@@ -163,8 +171,15 @@ void VLSeenEmailList::dumpLater() {
         dump();
         return;
     }
-    // A write under way when the program ends is finished first.
-    static const bool waitAtExit = (qAddPostRoutine([] { self()->waitForWrite(); }), true);
+    // A write under way when the program ends is finished first, and what changed while it
+    // ran is written then: its callback, which would have written it, never comes once the
+    // event loop has stopped, and a report flag lost there means a second report next time.
+    static const bool waitAtExit = (qAddPostRoutine([] {
+                                        VLSeenEmailList *list = self();
+                                        if (list->m_writer.joinable())
+                                            list->settle();
+                                    }),
+                                    true);
     Q_UNUSED(waitAtExit);
     waitForWrite();
     if (!m_file.openWrite()) {
@@ -173,11 +188,16 @@ void VLSeenEmailList::dumpLater() {
     }
     m_changed = false;
     m_writerOver = false;
-    // Back on the window's thread: what changed while the file was written is written now.
-    const auto over = [this] {
-        const bool failed = m_writerFailed;
-        waitForWrite();
-        if (!failed)
+    const quint64 ticket = ++m_writes;
+    // Back on the window's thread: what changed while the file was written is written now,
+    // unless settle() has done so already.
+    const auto over = [this, ticket] {
+        if (ticket <= m_settled)
+            return;
+        // The writer's flag is read only once it is joined: another call may have joined
+        // this write already and started the next, which is still setting it. A failed write
+        // is not tried again at once; the next change writes it.
+        if (!waitForWrite())
             dumpLater();
     };
     const auto write = [this, app, over](const QByteArray &all) {

@@ -49,8 +49,12 @@ public:
     // what changed meanwhile is written once it is over. Any other use of the file waits for
     // it.
     void dumpLater();
-    // Waits for a write of dumpLater under way.
-    void waitForWrite();
+    // Waits for a write of dumpLater under way; true when it failed (what it was to write
+    // then counts as changed).
+    bool waitForWrite();
+    // Waits for a write of dumpLater under way and writes what changed since it began (or
+    // everything, when it failed); the callbacks of the writes so far then do nothing.
+    void settle();
 
     // A new entry (now, no reports) unless the message has one already.
     void add(const QString &account, const QString &id);
@@ -106,4 +110,7 @@ private:
     // Set by the writer as its last step: whether the file is in place.
     std::atomic<bool> m_writerOver{true};
     bool m_writerFailed = false;
+    // Writes begun by dumpLater, and how many of them settle() had seen to when it last ran.
+    quint64 m_writes = 0;
+    quint64 m_settled = 0;
 };

@@ -98,6 +98,11 @@ inline const DataFolder &startAfresh() {
     detail::restore<DataListEmailMatch, &StoreListEmailMatch::friends>();
     detail::restore<DataListEmailMatch, &StoreListEmailMatch::blacklist>();
     detail::restore<DataListEmailFilter, &StoreListEmailFilter::filter>();
+    // The writes of the case before end before their files go, or one still under way would
+    // put its file back; so would the callback of the seen list's write, which writes again
+    // what changed meanwhile, and a settled list leaves it nothing to do.
+    VLHistory::self()->settle();
+    VLSeenEmailList::self()->settle();
     VLHistory::self()->clear();
     VLSeenEmailList::self()->clear();
     // The bin makes its folder again at its next copy; a case may put something else there.

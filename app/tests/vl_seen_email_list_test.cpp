@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QObject>
+#include <QTest>
 
 #include <functional>
 
@@ -356,4 +358,53 @@ TEST(VLSeenEmailList, AWriteAfterABatchHappensOnlyWhenAnEntryChangedAndOffTheCal
     seen->dumpLater();
     EXPECT_TRUE(vltest::waitUntil([&] { return lines(folder).contains("A&b2&5&0&0"); }, 5000))
         << lines(folder).join('|').toStdString();
+}
+
+TEST(VLSeenEmailList, WhatChangedWhileAWriteRanIsWrittenWhenTheProgramEnds) {
+    VL_IN_OWN_PROCESS();
+    DataFolder folder;
+    FixedClock clock(5);
+    VLSeenEmailList *seen = VLSeenEmailList::self();
+    {
+        int argc = 0;
+        QCoreApplication app(argc, nullptr);
+        seen->add(u"A"_s, u"a1"_s);
+        seen->add(u"A"_s, u"a2"_s);
+        seen->dumpLater();
+        // A run's reports made while the write is under way: the run's own dumpLater would
+        // find the write under way and leave them to its callback on the event loop, which
+        // never turns again here.
+        seen->setTm(u"A"_s, u"a1"_s);
+        seen->setSpamCop(u"A"_s, u"a2"_s);
+        seen->add(u"A"_s, u"a3"_s);
+    }
+    EXPECT_EQ(lines(folder).join('|').toStdString(), "A&a1&5&1&0|A&a2&5&0&1|A&a3&5&0&0");
+}
+
+TEST(VLSeenEmailList, AFreshStartLeavesNoWriteOfTheCaseBeforeToPutTheFilesBack) {
+    VL_IN_OWN_PROCESS();
+    const DataFolder &folder = apptest::processFolder();
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    // The case before ends with the seen list and the mail log each written on a thread of
+    // its own, their callbacks still queued.
+    VLSeenEmailList::self()->add(u"A"_s, u"a1"_s);
+    VLSeenEmailList::self()->dumpLater();
+    DataEmailMessage message;
+    message.uid = u"u1"_s;
+    message.messageID = u"a@x"_s;
+    DataEmailStatus status;
+    status.status = u"Spam"_s;
+    VLHistory::self()->update(message, status, 5);
+    QObject context;
+    VLHistory::self()->dumpLater(false, 0, &context, [] {});
+
+    apptest::startAfresh();
+    // What the writes had left to do runs out (a write left running has long ended by then).
+    QCoreApplication::processEvents();
+    VLSeenEmailList::self()->waitForWrite();
+    QTest::qWait(100);
+    for (const QString &base : {u"seenemail"_s, u"history"_s})
+        for (const char *extension : {".vlp", ".bak", ".new"})
+            EXPECT_FALSE(folder.exists(base + QLatin1String(extension))) << qPrintable(base) << extension;
 }

@@ -124,6 +124,14 @@ std::vector<PeerCase> plainCases() {
          Protocol::POP3,
          "pop3_drop_mid_reply",
          {{M::Download, {}, {u"loggedIn"_s, u"list 2"_s, err("Connection closed by host")}}}},
+        {"POP3 a hang-up right after the last reply, while a long message is parsed aside",
+         Protocol::POP3,
+         "pop3_hangup_after_large_text",
+         {{M::Download,
+           {},
+           {u"loggedIn"_s, u"list 2"_s, u"data"_s, u"closed"_s},
+           {u"large"_s, u"next"_s},
+           {640400, 100}}}},
         {"POP3 garbage greeting",
          Protocol::POP3,
          "pop3_garbage_greeting",
@@ -504,12 +512,14 @@ std::vector<PeerCase> plainCases() {
 }
 
 // Over TLS records are decrypted ahead of what the socket's notifier sees, so reading takes
-// another path: the floods, the drip and the long lines again there.
+// another path: the floods, the drip, the long lines and the hang-up while parsing again there.
 std::vector<PeerCase> cases() {
     std::vector<PeerCase> all = plainCases();
-    const std::string_view overTls[] = {"pop3_uidl_endless",  "pop3_top_endless",      "pop3_uidl_slow_drip",
-                                        "pop3_long_lines",    "pop3_two_mib_line",     "imap_list_endless",
-                                        "imap_login_endless", "imap_literals_endless", "imap_two_mib_line"};
+    const std::string_view overTls[] = {"pop3_uidl_endless",   "pop3_top_endless",
+                                        "pop3_uidl_slow_drip", "pop3_long_lines",
+                                        "pop3_two_mib_line",   "imap_list_endless",
+                                        "imap_login_endless",  "imap_literals_endless",
+                                        "imap_two_mib_line",   "pop3_hangup_after_large_text"};
     const size_t plain = all.size();
     for (size_t i = 0; i < plain; ++i) {
         if (std::find(std::begin(overTls), std::end(overTls), all[i].dialogue) == std::end(overTls))
