@@ -356,14 +356,22 @@ void MailBox::slotMessageList() {
     const MailBoxRequest &head = m_queue.first();
     QStringList whole;
     if (!head.whole.uids.isEmpty() && head.whole.keep) {
-        QSet<QString> listed;
+        QHash<QString, qint64> listed;
         listed.reserve(client->messageCount());
         for (const ListedMessage &m : client->messageList())
-            listed.insert(m.uid);
+            listed.insert(m.uid, m.listedSize);
         const QSet<QString> ids(head.ids.cbegin(), head.ids.cend());
-        for (const QString &uid : head.whole.uids)
-            if (listed.contains(uid) && ids.contains(uid))
-                whole.append(uid);
+        for (const QString &uid : head.whole.uids) {
+            const auto at = listed.constFind(uid);
+            if (at == listed.cend() || !ids.contains(uid))
+                continue;
+            // An id that now names a message of another size names another message: its delete
+            // will be refused, and its text is not the row's to keep under the row's name.
+            const qint64 was = head.listedSizes.value(uid, -1);
+            if (was >= 0 && *at >= 0 && *at != was)
+                continue;
+            whole.append(uid);
+        }
     }
     m_fetchedWhole = QSet<QString>(whole.cbegin(), whole.cend());
     if (whole.isEmpty())
