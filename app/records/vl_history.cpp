@@ -111,6 +111,15 @@ bool VLHistory::setLogging(const QString &uid, const QString &identity, int bits
     return true;
 }
 
+bool VLHistory::takeBack(const QString &uid, const QString &identity, int bits) {
+    loadNow();
+    DataEmailSummary *entry = m_dict.value(Key(uid, identity));
+    if (!entry || !(entry->logging & bits))
+        return false;
+    entry->logging &= ~bits;
+    return true;
+}
+
 void VLHistory::dump(qint64 keep) {
     write(true, keep);
 }

@@ -418,6 +418,91 @@ INSTANTIATE_TEST_SUITE_P(Processing, ProcessingStop,
                                            StopInTheLog{"WhileTheLogGoesToDisk", true}),
                          [](const ::testing::TestParamInfo<StopInTheLog> &info) { return info.param.name; });
 
+// A delete session that ends before its server commits — the user's stop, or the link cut by
+// the server's side — removes nothing: every message is still on the server, and the mail log
+// (its file too) and the statistics say so, each one logged as kept; the run's last word says
+// what stayed. The next check finds them all again and the log still agrees.
+struct EndBeforeTheCommit {
+    const char *name;
+    const char *account;
+    const char *user;
+    bool cut; // the server's side cuts the link, else the user stops
+    friend void PrintTo(const EndBeforeTheCommit &c, std::ostream *out) { *out << c.name; }
+};
+class ProcessingUncommitted : public Processing, public ::testing::WithParamInterface<EndBeforeTheCommit> {};
+
+TEST_P(ProcessingUncommitted, EveryMessageTheServerKeptIsLoggedAsKept) {
+    const EndBeforeTheCommit &c = GetParam();
+    const QString account = QLatin1String(c.account);
+    const QString user = QLatin1String(c.user);
+    QList<QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files << mailFile("K" + QByteArray::number(i));
+    fill(user, files);
+    MailBox::self()->download(stored(account), false);
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    // A cut leaves the killed sessions' locks behind: the server starts afresh for what follows.
+    auto restart = qScopeGuard([&c] {
+        if (c.cut)
+            DovecotServer::instance().restart();
+    });
+
+    // The session ends once the server has confirmed three deletes, none of them committed.
+    bool ended = false;
+    QObject::connect(MailBox::self(), &MailBox::sigProgress, recorder.get(),
+                     [&](const DataAccount &, const QString &text, int, int) {
+                         if (ended || !text.startsWith(u"Deleting message 3 of"_s))
+                             return;
+                         ended = true;
+                         if (c.cut) {
+                             DovecotServer::instance().cutSessions();
+                             return;
+                         }
+                         // As the window's Stop processing does.
+                         lister->stopProcessing();
+                         MailBox::self()->stop();
+                     });
+    lister->processMail();
+    ASSERT_TRUE(
+        vltest::waitUntil([this] { return !lister->processing() && !MailBox::self()->busy(); }, 30000));
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(recorder->deleted.isEmpty()) << recorder->deleted.join(u'|').toStdString();
+    EXPECT_EQ(onServer(user).size(), 40);
+
+    // The log's file is written off the window's thread.
+    const auto keptInFile = [this] {
+        return historyFile().filter(QRegularExpression(u"^K\\d+@.* 0$"_s)).size();
+    };
+    EXPECT_TRUE(vltest::waitUntil([&] { return keptInFile() == 40; }, 10000))
+        << historyFile().join(u'|').toStdString();
+    EXPECT_FALSE(anyLoggedDeleted());
+    VLSummary summary;
+    summary.loadSummary();
+    EXPECT_EQ(summary.info(0).received, 40);
+    EXPECT_EQ(summary.info(0).deleted, 0);
+    EXPECT_TRUE(progressText().contains(account + u": 40 messages stayed on the server"_s))
+        << progressText().toStdString();
+
+    restart.dismiss();
+    if (c.cut)
+        DovecotServer::instance().restart();
+    MailBox::self()->download(stored(account), false);
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(table()->numVirtualRows(), 40);
+    EXPECT_FALSE(anyLoggedDeleted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Processing, ProcessingUncommitted,
+                         ::testing::Values(EndBeforeTheCommit{"POP3Stopped", "Home", "alice", false},
+                                           EndBeforeTheCommit{"POP3Cut", "Home", "alice", true},
+                                           EndBeforeTheCommit{"IMAPStopped", "Work", "bob", false},
+                                           EndBeforeTheCommit{"IMAPCut", "Work", "bob", true}),
+                         [](const ::testing::TestParamInfo<EndBeforeTheCommit> &info) {
+                             return info.param.name;
+                         });
+
 // The program ends in the middle of a run, while the copies are made or while the log is
 // written: Exit, a closed window and SIGTERM all end the event loop, and then the window, and
 // the list with it, goes. The bounce the run sent is in the mail log, and every message, its
