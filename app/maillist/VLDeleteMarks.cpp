@@ -5,13 +5,21 @@
 
 #include "data/store_options.h"
 #include "data/time_units.h"
+#include "data/vl_peer_text.h"
 
 #include <cstdio>
+#include <utility>
 
 VLDeleteMarks::VLDeleteMarks(QObject *parent) : QObject(parent) {
     MailBox *box = MailBox::self();
     connect(box, &MailBox::sigStayed, this,
             [this](const DataAccount &, const QList<QPair<QString, QString>> &uids, bool) { stayed(uids); });
+    connect(box, qOverload<const DataAccount &, const DataEmailMessage &, bool>(&MailBox::sigMessageData),
+            this, [this](const DataAccount &, const DataEmailMessage &message, bool) { listed(message); });
+    connect(box, &MailBox::sigListEnded, this, [this] {
+        if (std::exchange(m_changed, false))
+            write(false);
+    });
 }
 
 VLDeleteMarks::~VLDeleteMarks() {
@@ -20,7 +28,7 @@ VLDeleteMarks::~VLDeleteMarks() {
         if (request.action == MailBoxRequest::Delete)
             for (const QString &uid : request.ids)
                 records.append({uid, request.loggedAs.value(uid)});
-    const bool changed = unmark(records);
+    const bool changed = unmark(records) || m_changed;
     if (!records.isEmpty())
         std::fprintf(stderr,
                      "VLDeleteMarks::~VLDeleteMarks: the program ends before %d deletes were committed\n",
@@ -37,6 +45,19 @@ QString VLDeleteMarks::stayedText(const QString &account, qsizetype count) {
 void VLDeleteMarks::stayed(const QList<QPair<QString, QString>> &uids) {
     if (unmark(uids))
         write(false);
+}
+
+void VLDeleteMarks::listed(const DataEmailMessage &message) {
+    // The server is the truth: a message it still lists was not deleted, whatever the log
+    // says (a session that ended before its commit, a program killed before the log was
+    // corrected).
+    if (!StoreOptions::options()->summary.messageLogging)
+        return;
+    if (VLHistory::self()->takeBack(message.uid, message.identifier(), DataEmailStatus::LogDelete)) {
+        std::fprintf(stderr, "VLDeleteMarks::listed: %s: %s is still on the server; logged as kept\n",
+                     qPrintable(message.account), VLPeerText::trace(message.uid).constData());
+        m_changed = true;
+    }
 }
 
 bool VLDeleteMarks::unmark(const QList<QPair<QString, QString>> &records) {

@@ -2,8 +2,11 @@
 // The mail log's "deleted" says what the servers did. The log marks a message deleted once its
 // delete is queued; a delete request that ends without its server removing the message (a
 // stop, a session cut before its commit, a refused login or changed login, an id refused, a
-// whole copy that could not be kept) has that mark taken back here. The statistics are counted
+// whole copy that could not be kept) has that mark taken back here, and a message that a later
+// listing shows again is logged as kept whatever its record says. The statistics are counted
 // from the log, so they follow.
+
+#include "data/data_email.h"
 
 #include <QList>
 #include <QObject>
@@ -24,8 +27,12 @@ public:
 
 private:
     void stayed(const QList<QPair<QString, QString>> &uids);
+    void listed(const DataEmailMessage &message);
     // Takes the deleted mark off the records (uid, identity); true when any had it.
     static bool unmark(const QList<QPair<QString, QString>> &records);
     // Writes the log as the options keep it: on a thread of its own, or now.
     void write(bool now);
+
+    // A listing found records to correct; the log is written at the listing's end.
+    bool m_changed = false;
 };
