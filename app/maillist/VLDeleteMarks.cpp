@@ -7,6 +7,8 @@
 #include "data/time_units.h"
 #include "data/vl_peer_text.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <utility>
 
@@ -83,6 +85,8 @@ void VLDeleteMarks::write(bool now) {
             history->dump();
         return;
     }
-    // A log of thousands of records goes to disk off the window's thread.
-    history->dumpLater(limited, keep, this, [] {});
+    // A log of thousands of records goes to disk off the window's thread. Its end is heard by
+    // the application, not by this object: the list, and this with it, may go while the
+    // file is still being written.
+    history->dumpLater(limited, keep, QCoreApplication::instance(), [] {});
 }

@@ -32,6 +32,8 @@ void VLHistory::forget() {
 
 void VLHistory::clear() {
     m_loadPending = false;
+    // A write still under way would put back, after the clearing, the file it was making.
+    settle();
     forget();
 }
 
