@@ -418,15 +418,16 @@ INSTANTIATE_TEST_SUITE_P(Processing, ProcessingStop,
                                            StopInTheLog{"WhileTheLogGoesToDisk", true}),
                          [](const ::testing::TestParamInfo<StopInTheLog> &info) { return info.param.name; });
 
-// A delete session that ends before its server commits — the user's stop, or the link cut by
-// the server's side — removes nothing: every message is still on the server, and the mail log
-// (its file too) and the statistics say so, each one logged as kept; the run's last word says
-// what stayed. The next check finds them all again and the log still agrees.
+// A delete session that ends before its server commits — the user's stop, the link cut by
+// the server's side, a refused login the user does not retry — removes nothing: every message
+// is still on the server, and the mail log (its file too) and the statistics say so, each one
+// logged as kept; the run's last word says what stayed. The next check finds them all again
+// and the log still agrees.
 struct EndBeforeTheCommit {
     const char *name;
     const char *account;
     const char *user;
-    bool cut; // the server's side cuts the link, else the user stops
+    enum End { Stop, Cut, LoginCancelled } end;
     friend void PrintTo(const EndBeforeTheCommit &c, std::ostream *out) { *out << c.name; }
 };
 class ProcessingUncommitted : public Processing, public ::testing::WithParamInterface<EndBeforeTheCommit> {};
@@ -445,18 +446,35 @@ TEST_P(ProcessingUncommitted, EveryMessageTheServerKeptIsLoggedAsKept) {
     lister->commands()->run(&VLRowCommands::markAllForDeletion);
     // A cut leaves the killed sessions' locks behind: the server starts afresh for what follows.
     auto restart = qScopeGuard([&c] {
-        if (c.cut)
+        if (c.end == EndBeforeTheCommit::Cut)
             DovecotServer::instance().restart();
     });
 
-    // The session ends once the server has confirmed three deletes, none of them committed.
+    // The session ends once the server has confirmed three deletes, none of them committed; or
+    // its login, with a password changed since the check, is refused and not tried again.
     bool ended = false;
+    // The password the check logged in with, or another the server refuses.
+    const auto setPassword = [&account](const QString &password) {
+        DataAccount *held = StoreAccountList::accounts()->account(account);
+        if (held->type == DataAccount::POP3)
+            held->pop3.incoming.password = password;
+        else
+            held->imap.incoming.password = password;
+    };
+    if (c.end == EndBeforeTheCommit::LoginCancelled) {
+        setPassword(u"changed-pw"_s);
+        QObject::connect(MailBox::self(), &MailBox::sigLoginRefused, recorder.get(), [&] {
+            ended = true;
+            // As the window's prompt does when it is cancelled: later, from the event loop.
+            QTimer::singleShot(0, recorder.get(), [] { MailBox::self()->cancel(); });
+        });
+    }
     QObject::connect(MailBox::self(), &MailBox::sigProgress, recorder.get(),
                      [&](const DataAccount &, const QString &text, int, int) {
                          if (ended || !text.startsWith(u"Deleting message 3 of"_s))
                              return;
                          ended = true;
-                         if (c.cut) {
+                         if (c.end == EndBeforeTheCommit::Cut) {
                              DovecotServer::instance().cutSessions();
                              return;
                          }
@@ -486,22 +504,26 @@ TEST_P(ProcessingUncommitted, EveryMessageTheServerKeptIsLoggedAsKept) {
         << progressText().toStdString();
 
     restart.dismiss();
-    if (c.cut)
+    if (c.end == EndBeforeTheCommit::Cut)
         DovecotServer::instance().restart();
+    if (c.end == EndBeforeTheCommit::LoginCancelled)
+        setPassword(user + u"-pw"_s);
     MailBox::self()->download(stored(account), false);
     ASSERT_TRUE(runQueue());
     EXPECT_EQ(table()->numVirtualRows(), 40);
     EXPECT_FALSE(anyLoggedDeleted());
 }
 
-INSTANTIATE_TEST_SUITE_P(Processing, ProcessingUncommitted,
-                         ::testing::Values(EndBeforeTheCommit{"POP3Stopped", "Home", "alice", false},
-                                           EndBeforeTheCommit{"POP3Cut", "Home", "alice", true},
-                                           EndBeforeTheCommit{"IMAPStopped", "Work", "bob", false},
-                                           EndBeforeTheCommit{"IMAPCut", "Work", "bob", true}),
-                         [](const ::testing::TestParamInfo<EndBeforeTheCommit> &info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Processing, ProcessingUncommitted,
+    ::testing::Values(
+        EndBeforeTheCommit{"POP3Stopped", "Home", "alice", EndBeforeTheCommit::Stop},
+        EndBeforeTheCommit{"POP3Cut", "Home", "alice", EndBeforeTheCommit::Cut},
+        EndBeforeTheCommit{"POP3LoginCancelled", "Home", "alice", EndBeforeTheCommit::LoginCancelled},
+        EndBeforeTheCommit{"IMAPStopped", "Work", "bob", EndBeforeTheCommit::Stop},
+        EndBeforeTheCommit{"IMAPCut", "Work", "bob", EndBeforeTheCommit::Cut},
+        EndBeforeTheCommit{"IMAPLoginCancelled", "Work", "bob", EndBeforeTheCommit::LoginCancelled}),
+    [](const ::testing::TestParamInfo<EndBeforeTheCommit> &info) { return info.param.name; });
 
 // The program ends in the middle of a run, while the copies are made or while the log is
 // written: Exit, a closed window and SIGTERM all end the event loop, and then the window, and
