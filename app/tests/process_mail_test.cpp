@@ -616,6 +616,40 @@ TEST_F(Processing, AQuitDuringARunWritesWhatTheRunDidToTheLog) {
     }
 }
 
+// The program ends while a delete session of the run is under way: the window, and the list
+// with it, goes after the event loop, and the session dies with the program, uncommitted. The
+// log's file, written as the list goes, records every message as kept.
+TEST_F(Processing, AQuitDuringTheDeleteSessionLeavesEveryMessageLoggedAsKept) {
+    QList<QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files << mailFile("E" + QByteArray::number(i));
+    fill(u"alice"_s, files);
+    check();
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+
+    bool quit = false;
+    QObject hook;
+    QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
+                     [&](const DataAccount &, const QString &text, int, int) {
+                         if (quit || !text.startsWith(u"Deleting message 3 of"_s))
+                             return;
+                         quit = true;
+                         // What the program's end does once its event loop is over; then its
+                         // link to the server is gone with it.
+                         recorder.reset();
+                         lister.reset();
+                         MailBox::self()->stop();
+                     });
+    lister->processMail();
+    ASSERT_TRUE(vltest::waitUntil([&] { return quit; }, 30000));
+
+    EXPECT_EQ(onServer(u"alice"_s).size(), 40);
+    const QStringList log = historyFile().filter(QRegularExpression(u"^E\\d+@"_s));
+    EXPECT_EQ(log.size(), 40);
+    EXPECT_EQ(log.filter(QRegularExpression(u" 0$"_s)).size(), 40) << log.join(u'|').toStdString();
+}
+
 TEST_F(Processing, ADeleteGoesOnlyToTheMailboxThatListedIt) {
     fill(u"alice"_s, {file("M1")});
     fill(u"bob"_s, {file("M2")});
