@@ -8,6 +8,7 @@
 #include "proto/SOHotDAV.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -89,11 +90,12 @@ void MailBox::download(const DataAccount &account, bool timed) {
 
 void MailBox::deleteMail(const DataAccount &account, const QStringList &uids,
                          const MailBoxRequest::WholeCopies &whole, const QHash<QString, quint32> &listedUnder,
-                         const QHash<QString, qint64> &listedSizes) {
+                         const QHash<QString, qint64> &listedSizes, const QHash<QString, QString> &loggedAs) {
     MailBoxRequest request(MailBoxRequest::Delete, account, uids);
     request.whole = whole;
     request.listedUnder = listedUnder;
     request.listedSizes = listedSizes;
+    request.loggedAs = loggedAs;
     m_queue.append(request);
 }
 
@@ -104,10 +106,15 @@ bool MailBox::go() {
 }
 
 void MailBox::stop() {
+    // The session under way is cut without its commit: its server keeps every message it was
+    // asked to delete, as it keeps those of the requests still waiting.
+    const QStringList removed = removedSoFar();
     release();
-    m_queue.clear();
+    const QList<MailBoxRequest> dropped = std::exchange(m_queue, {});
     m_next.stop();
     m_awaitingLogin = false;
+    for (qsizetype i = 0; i < dropped.size(); ++i)
+        stayed(dropped.at(i), i == 0 ? removed : QStringList());
     m_busy = false;
     Q_EMIT sigBusy(false);
     startIdleCount();
@@ -125,7 +132,8 @@ bool MailBox::startNext() {
             login(client);
             return true;
         }
-        m_queue.removeFirst();
+        const MailBoxRequest dropped = m_queue.takeFirst();
+        stayed(dropped);
     }
     m_busy = false;
     Q_EMIT sigBusy(false);
@@ -234,8 +242,11 @@ void MailBox::startIdleCount() {
 
 void MailBox::fail() {
     const QString text = m_client->error() + QStringLiteral(": ") + m_queue.first().account.name();
+    const MailBoxRequest head = m_queue.first();
+    const QStringList removed = removedSoFar();
     release();
     removeHead();
+    stayed(head, removed);
     Q_EMIT sigError(text);
     scheduleNext();
 }
@@ -275,7 +286,8 @@ void MailBox::retry(const DataAccount &details) {
     head.loginChanged = true;
     const MailSocket *client = start(head);
     if (!client) {
-        removeHead();
+        const MailBoxRequest dropped = m_queue.takeFirst();
+        stayed(dropped);
         startNext();
         return;
     }
@@ -288,7 +300,8 @@ void MailBox::cancel() {
         return;
     }
     m_awaitingLogin = false;
-    removeHead();
+    const MailBoxRequest dropped = m_queue.takeFirst();
+    stayed(dropped);
     startNext();
 }
 
@@ -356,14 +369,22 @@ void MailBox::slotMessageList() {
     const MailBoxRequest &head = m_queue.first();
     QStringList whole;
     if (!head.whole.uids.isEmpty() && head.whole.keep) {
-        QSet<QString> listed;
+        QHash<QString, qint64> listed;
         listed.reserve(client->messageCount());
         for (const ListedMessage &m : client->messageList())
-            listed.insert(m.uid);
+            listed.insert(m.uid, m.listedSize);
         const QSet<QString> ids(head.ids.cbegin(), head.ids.cend());
-        for (const QString &uid : head.whole.uids)
-            if (listed.contains(uid) && ids.contains(uid))
-                whole.append(uid);
+        for (const QString &uid : head.whole.uids) {
+            const auto at = listed.constFind(uid);
+            if (at == listed.cend() || !ids.contains(uid))
+                continue;
+            // An id that now names a message of another size names another message: its delete
+            // will be refused, and its text is not the row's to keep under the row's name.
+            const qint64 was = head.listedSizes.value(uid, -1);
+            if (was >= 0 && *at >= 0 && *at != was)
+                continue;
+            whole.append(uid);
+        }
     }
     m_fetchedWhole = QSet<QString>(whole.cbegin(), whole.cend());
     if (whole.isEmpty())
@@ -514,15 +535,40 @@ void MailBox::slotClosed() {
     release();
     removeHead();
     // Only now are the deletions committed on the server.
-    if (head.action == MailBoxRequest::Delete)
+    if (head.action == MailBoxRequest::Delete) {
         for (const QString &uid : confirmed)
             Q_EMIT sigDeleted(head.account, uid);
+        stayed(head, confirmed, !lastWord.isEmpty());
+    }
     // Why messages stayed is the last word of the session, not a passing one.
     if (!lastWord.isEmpty()) {
         Q_EMIT sigProgress(head.account, lastWord, int(head.ids.size()), int(confirmed.size()));
         Q_EMIT sigKept(head.account, lastWord);
     }
     scheduleNext();
+}
+
+QStringList MailBox::removedSoFar() const {
+    // A POP3 or IMAP session that ends without its orderly close has committed nothing; a
+    // web-mail move is done once the server confirms it.
+    if (!m_client || m_queue.isEmpty() || m_queue.first().account.type != DataAccount::HotMail)
+        return {};
+    return m_confirmed;
+}
+
+void MailBox::stayed(const MailBoxRequest &request, const QStringList &removed, bool told) {
+    if (request.action != MailBoxRequest::Delete)
+        return;
+    const QSet<QString> gone(removed.cbegin(), removed.cend());
+    QList<QPair<QString, QString>> left;
+    for (const QString &uid : request.ids)
+        if (!gone.contains(uid))
+            left.append({uid, request.loggedAs.value(uid)});
+    if (left.isEmpty())
+        return;
+    std::fprintf(stderr, "MailBox::stayed: %s: %d of %d messages stayed on the server\n",
+                 qPrintable(request.account.name()), int(left.size()), int(request.ids.size()));
+    Q_EMIT sigStayed(DataAccount(request.account), left, told);
 }
 
 void MailBox::slotSinceTimeout() {

@@ -30,11 +30,13 @@ public:
     // whole: which of the uids are first fetched whole and kept, in the same session; a
     // message that cannot be had or kept then is not deleted.
     // listedUnder: the UIDVALIDITY each uid was listed under, where there was one; listedSizes:
-    // the size on the server each uid was listed with, where there was one.
+    // the size on the server each uid was listed with, where there was one; loggedAs: the
+    // identity of each uid's mail-log record (given back with sigStayed).
     void deleteMail(const DataAccount &account, const QStringList &uids,
                     const MailBoxRequest::WholeCopies &whole = {},
                     const QHash<QString, quint32> &listedUnder = {},
-                    const QHash<QString, qint64> &listedSizes = {});
+                    const QHash<QString, qint64> &listedSizes = {},
+                    const QHash<QString, QString> &loggedAs = {});
     // Starts the queue unless it is working already (then true: the new requests are
     // reached in turn); false when nothing could be started.
     bool go();
@@ -101,6 +103,12 @@ Q_SIGNALS:
     // could not be saved, a login that now names another mailbox): the session's last word,
     // also given as its last progress text.
     void sigKept(const DataAccount &account, const QString &why);
+    // A delete request ended and its server did not remove these of its messages (a stop, a
+    // session cut or failed before its commit, a refused login not retried, a login that now
+    // names another mailbox, ids refused, copies that could not be kept): each uid with the
+    // identity its mail-log record has; told: the session's last word (sigKept) says why.
+    // Before sigBusy(false) when the queue stops.
+    void sigStayed(const DataAccount &account, const QList<QPair<QString, QString>> &stayed, bool told);
     void sigSinceTimeout(int minutes);
     // A POP3 or IMAP server refused the login: the head request's copy of the account and
     // why (the client's text; never the password). The request waits for the answer.
@@ -133,6 +141,11 @@ private:
     void deleteAt(qsizetype index);
     // A message of the head request stays on its server: says so (text) and keeps it.
     void notSaved(const QString &text);
+    // Says (sigStayed) which messages of an ended request stayed: all but removed.
+    void stayed(const MailBoxRequest &request, const QStringList &removed = {}, bool told = false);
+    // The head request's messages its server has removed although the session ends without
+    // its orderly close.
+    [[nodiscard]] QStringList removedSoFar() const;
     // The login details the user entered go back to the stored account of that name,
     // changing only the prompt's fields, when it is still the mailbox the request was for.
     static void writeBack(const MailBoxRequest &request);

@@ -47,6 +47,9 @@ public:
     // POP3 uid that now names a message of another size is left alone.
     QHash<QString, qint64> listedSizes;
     WholeCopies whole; // Delete: which of ids are fetched whole and kept first
+    // Delete: the identity each uid's mail-log record has, which the log marked deleted when
+    // the request was queued; the mark is taken back if the server does not remove it.
+    QHash<QString, QString> loggedAs;
     bool loginChanged;
     bool timed; // Download: started by a timer rather than by the user
 

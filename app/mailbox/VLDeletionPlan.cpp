@@ -245,7 +245,7 @@ void VLDeletionPlan::decide() {
         if (copy.forDelete && m_entries.at(copy.entry).safe)
             taken->insert(copy.path);
     for (const auto &[group, account] : groups) {
-        Request request{*account, {}, {}, {}, {}};
+        Request request{*account, {}, {}, {}, {}, {}};
         request.uids.reserve(group->entries.size());
         // The identity each message fetched whole is kept under: the one its row was
         // listed and logged with.
@@ -266,6 +266,7 @@ void VLDeletionPlan::decide() {
                 request.listedUnder.insert(message.uid, message.uidValidity);
             if (message.listedSize >= 0)
                 request.listedSizes.insert(message.uid, message.listedSize);
+            request.loggedAs.insert(message.uid, message.identifier());
         }
         if (!identities.isEmpty()) {
             // Each whole copy is written as it arrives; the folder is flushed once, when the
@@ -320,7 +321,7 @@ void VLDeletionPlan::queue() {
         return;
     for (const Request &request : std::as_const(m_requests)) {
         MailBox::self()->deleteMail(request.account, request.uids, request.whole, request.listedUnder,
-                                    request.listedSizes);
+                                    request.listedSizes, request.loggedAs);
         for (const QString &uid : request.uids)
             m_queued.append({request.account.name(), uid});
     }

@@ -110,6 +110,7 @@ private:
         MailBoxRequest::WholeCopies whole;
         QHash<QString, quint32> listedUnder; // uid: the UIDVALIDITY it was listed under
         QHash<QString, qint64> listedSizes;  // uid: the size on the server it was listed with
+        QHash<QString, QString> loggedAs;    // uid: the identity of its mail-log record
     };
     // A copy to make: of which entry, how, and whether its message may go only once it is safe.
     struct Copy {

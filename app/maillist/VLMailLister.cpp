@@ -2,6 +2,7 @@
 
 #include "app/mailbox/MailBox.h"
 #include "app/maillist/VLAutoDeletion.h"
+#include "app/maillist/VLDeleteMarks.h"
 #include "app/maillist/VLMailProcessor.h"
 #include "app/maillist/VLMailTable.h"
 #include "app/maillist/VLRescan.h"
@@ -44,6 +45,8 @@ VLMailLister::VLMailLister(QWidget *parent, const char *name) : QWidget(parent) 
 
     m_autoDeletion = new VLAutoDeletion(m_table, this);
     m_processor = new VLMailProcessor(m_table, this);
+    // The mail log follows what the servers did with the deletes.
+    new VLDeleteMarks(this);
     m_commands = std::make_unique<VLRowCommands>(m_table, this, [this] { slotClearMessageList(); });
     m_table->setRowCommands(m_commands.get());
     m_rescan = new VLRescan(

@@ -6,6 +6,7 @@
 
 #include "app/mailbox/MailBox.h"
 #include "app/mailbox/VLDeletionPlan.h"
+#include "app/maillist/VLDeleteMarks.h"
 #include "app/maillist/VLMailTable.h"
 #include "app/maillist/VLScannerItem.h"
 #include "app/records/vl_seen_email_list.h"
@@ -35,6 +36,13 @@ VLMailProcessor::VLMailProcessor(VLMailTable *table, QObject *parent)
     connect(MailBox::self(), &MailBox::sigKept, this, [this](const DataAccount &account, const QString &why) {
         note(account.name() + QStringLiteral(": ") + why);
     });
+    // Messages whose delete was queued but that the server kept, where nothing else says so (a
+    // stop, a session cut or refused before its commit).
+    connect(MailBox::self(), &MailBox::sigStayed, this,
+            [this](const DataAccount &account, const QList<QPair<QString, QString>> &stayed, bool told) {
+                if (!told)
+                    note(VLDeleteMarks::stayedText(account.name(), stayed.size()));
+            });
 }
 
 void VLMailProcessor::note(const QString &text) {

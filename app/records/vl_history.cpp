@@ -32,6 +32,8 @@ void VLHistory::forget() {
 
 void VLHistory::clear() {
     m_loadPending = false;
+    // A write still under way would put back, after the clearing, the file it was making.
+    settle();
     forget();
 }
 
@@ -108,6 +110,15 @@ bool VLHistory::setLogging(const QString &uid, const QString &identity, int bits
         entry->logging |= bits;
     else
         entry->logging &= ~bits;
+    return true;
+}
+
+bool VLHistory::takeBack(const QString &uid, const QString &identity, int bits) {
+    loadNow();
+    DataEmailSummary *entry = m_dict.value(Key(uid, identity));
+    if (!entry || !(entry->logging & bits))
+        return false;
+    entry->logging &= ~bits;
     return true;
 }
 

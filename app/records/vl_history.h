@@ -37,6 +37,9 @@ public:
     // what they record is under way, cleared when it was called off before it began; false
     // when the log holds no such entry.
     bool setLogging(const QString &uid, const QString &identity, int bits, bool on);
+    // Clears logging bits of the entry of the message (uid and identity) where a server
+    // showed that what they record did not happen; true when one of them was set.
+    bool takeBack(const QString &uid, const QString &identity, int bits);
     // Rewrites the file, dropping entries older than keep seconds (0: older than this second).
     void dump(qint64 keep);
     // Rewrites the file keeping every entry, whatever its age.

@@ -6,6 +6,7 @@
 
 #include "mailbox_fixture.h"
 
+#include "app/records/vl_file_cache.h"
 #include "app/records/vl_seen_email_list.h"
 #include "data/store_list_matches.h"
 
@@ -368,6 +369,50 @@ TEST_F(MailBoxDovecot, APop3MessageReplacedUnderItsIdStaysAndTheOthersGo) {
         EXPECT_EQ(now->message().uid, replacedId);
         EXPECT_FALSE(now->isDeleteChecked());
     }
+}
+
+// With the recycle bin on, POP3 messages listed in part whose ids name other messages by the
+// time of the delete (another size) are not fetched whole: nothing is written under the names
+// of the messages their rows showed, and a copy an earlier run stored there stays as it was.
+// The message whose id still names it is copied whole and goes.
+TEST_F(MailBoxDovecot, APop3MessageReplacedUnderItsIdLeavesTheRecycleBinAlone) {
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "Line " + QByteArray::number(i) + " of a message longer than its listing shows.\r\n";
+    const QByteArray h1 = mailFile("h1") + lines;
+    const QByteArray h2 = mailFile("h2") + lines;
+    const QString maildir = DovecotServer::instance().maildir(QStringLiteral("alice"));
+    vltest::fillMaildir(maildir, {h1, h2, mailFile("h3") + lines});
+    MailBox::self()->download(stored(QStringLiteral("Home")), false);
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(rows(), (QStringList{u"Home h1"_s, u"Home h2"_s, u"Home h3"_s}));
+    QHash<QString, QString> identity;
+    for (int row = 0; row < 3; ++row) {
+        VLScannerItem *item = table()->scannerItem(row);
+        ASSERT_FALSE(item->packed().complete) << row;
+        identity.insert(item->message().subject, item->packed().identifier());
+        item->setDeleteChecked(QString(), true);
+    }
+    // What an earlier run kept of h2; of h3 nothing is kept.
+    ASSERT_TRUE(VLFileCache::self()->addFile(identity.value(u"h2"_s), SODataArray(h2)));
+    ASSERT_FALSE(VLFileCache::self()->exists(identity.value(u"h3"_s)));
+
+    replaceKeepingId(maildir, "Subject: h2\r\n", mailFile("h2 again") + lines + "One line more.\r\n");
+    replaceKeepingId(maildir, "Subject: h3\r\n", mailFile("h3 again") + lines + "One line more.\r\n");
+    lister->processMail();
+    ASSERT_TRUE(runQueue());
+
+    EXPECT_EQ(recorder->deleted.size(), 1) << recorder->deleted.join(u' ').toStdString();
+    QStringList held;
+    for (const vltest::MaildirFile &file : vltest::maildirFiles(maildir))
+        held << file.subject;
+    held.sort();
+    EXPECT_EQ(held, (QStringList{u"h2 again"_s, u"h3 again"_s}));
+    EXPECT_TRUE(VLFileCache::self()->bytes(identity.value(u"h1"_s)) == h1);
+    // Not the text of "h2 again", which is another message.
+    EXPECT_TRUE(VLFileCache::self()->bytes(identity.value(u"h2"_s)) == h2)
+        << VLFileCache::self()->bytes(identity.value(u"h2"_s)).left(120).toStdString();
+    EXPECT_FALSE(VLFileCache::self()->exists(identity.value(u"h3"_s)));
 }
 
 // ---------------------------------------------------------------- refused logins

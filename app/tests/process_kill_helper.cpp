@@ -8,11 +8,14 @@
 // MARK and UNMARK are comma-separated subjects ("-" for none); STAGE is "none",
 // "copy:N" (N whole copies made), "delete:N" (N deletes confirmed by the server, none
 // committed) or "commit" (the server has committed the deletes, nobody heard of it yet).
-// Prints "flagged=<subjects the listing marked>" and "done" when processing has ended.
+// Prints "flagged=<subjects the listing marked>", "listed=<subjects the mail log's file says
+// deleted, once the listing is taken in>", "done" when processing has ended, and then
+// "processed=<the same, once processing has ended>".
 #include "app/mailbox/MailBox.h"
 #include "app/maillist/VLMailLister.h"
 #include "app/maillist/VLMailTable.h"
 #include "app/maillist/VLScannerItem.h"
+#include "app/records/vl_history.h"
 #include "data/store.h"
 #include "data/store_account_list.h"
 #include "data/store_options.h"
@@ -38,6 +41,19 @@ QStringList subjects(const QString &arg) {
     std::abort();
 }
 
+// The subjects whose record in the mail log's file says deleted, read again from the file
+// (once any write under way is done).
+QString loggedDeleted() {
+    if (!VLHistory::self()->load().isNull())
+        return QStringLiteral("(cannot load)");
+    QStringList subjects;
+    for (const DataEmailSummary *record : *VLHistory::self()->emailList())
+        if (record->logging & DataEmailStatus::LogDelete)
+            subjects << record->subject;
+    subjects.sort();
+    return subjects.join(u',');
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -49,6 +65,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     Store::setDataDir(args[1]);
+    // As the program's start does: the log of earlier runs is read at its first use.
+    VLHistory::self()->loadWhenNeeded();
     DataAccount account;
     const auto server = [&args](auto &in) {
         in.serverAddress = args[3];
@@ -103,6 +121,7 @@ int main(int argc, char **argv) {
     }
     flagged.sort();
     std::fprintf(stdout, "flagged=%s\n", qPrintable(flagged.join(u',')));
+    std::fprintf(stdout, "listed=%s\n", qPrintable(loggedDeleted()));
     std::fflush(stdout);
 
     // The stages, as the queue reports them: the next whole fetch asked for once N copies
@@ -127,5 +146,6 @@ int main(int argc, char **argv) {
     if (!vltest::runUntilOff(&lister, &VLMailLister::sigProcessing, lister.processing(), 60000))
         return 5;
     std::fprintf(stdout, "done\n");
+    std::fprintf(stdout, "processed=%s\n", qPrintable(loggedDeleted()));
     return 0;
 }

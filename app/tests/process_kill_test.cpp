@@ -3,7 +3,9 @@
 // committed them, over POP3 and IMAP (with and without UIDPLUS). Each start is a process of
 // its own (process_kill_helper) on one data folder against the test's Dovecot. After the
 // kill, and again after a restart and a second processing, nothing unmarked has left the
-// server and everything that left it has its whole copy in the recycle bin.
+// server and everything that left it has its whole copy in the recycle bin; and the mail log
+// agrees with the server once the restart has listed the mailbox, and again after the
+// second processing: deleted is what left the server, whatever the kill cut short.
 
 #include "DovecotServer.h"
 #include "TempDir.h"
@@ -33,7 +35,9 @@ QByteArray messageFile(const QString &subject, bool isLong) {
 
 // One start of the helper, to its end (or its death).
 struct Start {
-    QString flagged; // what the listing marked itself
+    QString flagged;   // what the listing marked itself
+    QString listed;    // what the log's file says deleted once the listing is taken in
+    QString processed; // the same once processing has ended
     bool killed = false;
     bool done = false;
     QString output;
@@ -55,6 +59,10 @@ Start runHelper(const QString &dataDir, const QStringList &args) {
     for (const QString &line : s.output.split(u'\n')) {
         if (line.startsWith(u"flagged="_s))
             s.flagged = line.mid(8);
+        if (line.startsWith(u"listed="_s))
+            s.listed = line.mid(7);
+        if (line.startsWith(u"processed="_s))
+            s.processed = line.mid(10);
         if (line == u"done"_s)
             s.done = true;
     }
@@ -170,12 +178,22 @@ TEST(KilledProcessing, NothingUnmarkedGoesAndWhatWentHasItsWholeCopy) {
                                   r.unmarkAfter.isEmpty() ? u"-"_s : r.unmarkAfter.join(u','), u"none"_s});
         EXPECT_TRUE(again.done) << again.output.toStdString();
         EXPECT_EQ(again.flagged.toStdString(), r.flaggedAfter.toStdString());
+        // The log says deleted of what the server no longer holds, and of nothing else.
+        const auto goneFrom = [&files](const QStringList &held) {
+            QStringList gone;
+            for (const File &f : files)
+                if (!held.contains(f.subject))
+                    gone << f.subject;
+            return gone.join(u',').toStdString();
+        };
+        EXPECT_EQ(again.listed.toStdString(), goneFrom(afterKill));
         const QHash<QString, QByteArray> held = check(second);
         QStringList left = held.keys();
         left.sort();
         QStringList expected = QStringList{u"U1"_s, u"U2"_s} + r.unmarkAfter;
         expected.sort();
         EXPECT_EQ(left.join(u',').toStdString(), expected.join(u',').toStdString());
+        EXPECT_EQ(again.processed.toStdString(), goneFrom(left));
     }
 }
 

@@ -418,6 +418,113 @@ INSTANTIATE_TEST_SUITE_P(Processing, ProcessingStop,
                                            StopInTheLog{"WhileTheLogGoesToDisk", true}),
                          [](const ::testing::TestParamInfo<StopInTheLog> &info) { return info.param.name; });
 
+// A delete session that ends before its server commits — the user's stop, the link cut by
+// the server's side, a refused login the user does not retry — removes nothing: every message
+// is still on the server, and the mail log (its file too) and the statistics say so, each one
+// logged as kept; the run's last word says what stayed. The next check finds them all again
+// and the log still agrees.
+struct EndBeforeTheCommit {
+    const char *name;
+    const char *account;
+    const char *user;
+    enum End { Stop, Cut, LoginCancelled } end;
+    friend void PrintTo(const EndBeforeTheCommit &c, std::ostream *out) { *out << c.name; }
+};
+class ProcessingUncommitted : public Processing, public ::testing::WithParamInterface<EndBeforeTheCommit> {};
+
+TEST_P(ProcessingUncommitted, EveryMessageTheServerKeptIsLoggedAsKept) {
+    const EndBeforeTheCommit &c = GetParam();
+    const QString account = QLatin1String(c.account);
+    const QString user = QLatin1String(c.user);
+    QList<QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files << mailFile("K" + QByteArray::number(i));
+    fill(user, files);
+    MailBox::self()->download(stored(account), false);
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    // A cut leaves the killed sessions' locks behind: the server starts afresh for what follows.
+    auto restart = qScopeGuard([&c] {
+        if (c.end == EndBeforeTheCommit::Cut)
+            DovecotServer::instance().restart();
+    });
+
+    // The session ends once the server has confirmed three deletes, none of them committed; or
+    // its login, with a password changed since the check, is refused and not tried again.
+    bool ended = false;
+    // The password the check logged in with, or another the server refuses.
+    const auto setPassword = [&account](const QString &password) {
+        DataAccount *held = StoreAccountList::accounts()->account(account);
+        if (held->type == DataAccount::POP3)
+            held->pop3.incoming.password = password;
+        else
+            held->imap.incoming.password = password;
+    };
+    if (c.end == EndBeforeTheCommit::LoginCancelled) {
+        setPassword(u"changed-pw"_s);
+        QObject::connect(MailBox::self(), &MailBox::sigLoginRefused, recorder.get(), [&] {
+            ended = true;
+            // As the window's prompt does when it is cancelled: later, from the event loop.
+            QTimer::singleShot(0, recorder.get(), [] { MailBox::self()->cancel(); });
+        });
+    }
+    QObject::connect(MailBox::self(), &MailBox::sigProgress, recorder.get(),
+                     [&](const DataAccount &, const QString &text, int, int) {
+                         if (ended || !text.startsWith(u"Deleting message 3 of"_s))
+                             return;
+                         ended = true;
+                         if (c.end == EndBeforeTheCommit::Cut) {
+                             DovecotServer::instance().cutSessions();
+                             return;
+                         }
+                         // As the window's Stop processing does.
+                         lister->stopProcessing();
+                         MailBox::self()->stop();
+                     });
+    lister->processMail();
+    ASSERT_TRUE(
+        vltest::waitUntil([this] { return !lister->processing() && !MailBox::self()->busy(); }, 30000));
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(recorder->deleted.isEmpty()) << recorder->deleted.join(u'|').toStdString();
+    EXPECT_EQ(onServer(user).size(), 40);
+
+    // The log's file is written off the window's thread.
+    const auto keptInFile = [this] {
+        return historyFile().filter(QRegularExpression(u"^K\\d+@.* 0$"_s)).size();
+    };
+    EXPECT_TRUE(vltest::waitUntil([&] { return keptInFile() == 40; }, 10000))
+        << historyFile().join(u'|').toStdString();
+    EXPECT_FALSE(anyLoggedDeleted());
+    VLSummary summary;
+    summary.loadSummary();
+    EXPECT_EQ(summary.info(0).received, 40);
+    EXPECT_EQ(summary.info(0).deleted, 0);
+    EXPECT_TRUE(progressText().contains(account + u": 40 messages stayed on the server"_s))
+        << progressText().toStdString();
+
+    restart.dismiss();
+    if (c.end == EndBeforeTheCommit::Cut)
+        DovecotServer::instance().restart();
+    if (c.end == EndBeforeTheCommit::LoginCancelled)
+        setPassword(user + u"-pw"_s);
+    MailBox::self()->download(stored(account), false);
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(table()->numVirtualRows(), 40);
+    EXPECT_FALSE(anyLoggedDeleted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processing, ProcessingUncommitted,
+    ::testing::Values(
+        EndBeforeTheCommit{"POP3Stopped", "Home", "alice", EndBeforeTheCommit::Stop},
+        EndBeforeTheCommit{"POP3Cut", "Home", "alice", EndBeforeTheCommit::Cut},
+        EndBeforeTheCommit{"POP3LoginCancelled", "Home", "alice", EndBeforeTheCommit::LoginCancelled},
+        EndBeforeTheCommit{"IMAPStopped", "Work", "bob", EndBeforeTheCommit::Stop},
+        EndBeforeTheCommit{"IMAPCut", "Work", "bob", EndBeforeTheCommit::Cut},
+        EndBeforeTheCommit{"IMAPLoginCancelled", "Work", "bob", EndBeforeTheCommit::LoginCancelled}),
+    [](const ::testing::TestParamInfo<EndBeforeTheCommit> &info) { return info.param.name; });
+
 // The program ends in the middle of a run, while the copies are made or while the log is
 // written: Exit, a closed window and SIGTERM all end the event loop, and then the window, and
 // the list with it, goes. The bounce the run sent is in the mail log, and every message, its
@@ -507,6 +614,40 @@ TEST_F(Processing, AQuitDuringARunWritesWhatTheRunDidToTheLog) {
         expected.sort();
         EXPECT_EQ(log, expected);
     }
+}
+
+// The program ends while a delete session of the run is under way: the window, and the list
+// with it, goes after the event loop, and the session dies with the program, uncommitted. The
+// log's file, written as the list goes, records every message as kept.
+TEST_F(Processing, AQuitDuringTheDeleteSessionLeavesEveryMessageLoggedAsKept) {
+    QList<QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files << mailFile("E" + QByteArray::number(i));
+    fill(u"alice"_s, files);
+    check();
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+
+    bool quit = false;
+    QObject hook;
+    QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
+                     [&](const DataAccount &, const QString &text, int, int) {
+                         if (quit || !text.startsWith(u"Deleting message 3 of"_s))
+                             return;
+                         quit = true;
+                         // What the program's end does once its event loop is over; then its
+                         // link to the server is gone with it.
+                         recorder.reset();
+                         lister.reset();
+                         MailBox::self()->stop();
+                     });
+    lister->processMail();
+    ASSERT_TRUE(vltest::waitUntil([&] { return quit; }, 30000));
+
+    EXPECT_EQ(onServer(u"alice"_s).size(), 40);
+    const QStringList log = historyFile().filter(QRegularExpression(u"^E\\d+@"_s));
+    EXPECT_EQ(log.size(), 40);
+    EXPECT_EQ(log.filter(QRegularExpression(u" 0$"_s)).size(), 40) << log.join(u'|').toStdString();
 }
 
 TEST_F(Processing, ADeleteGoesOnlyToTheMailboxThatListedIt) {

@@ -1,0 +1,92 @@
+#include "app/maillist/VLDeleteMarks.h"
+
+#include "app/mailbox/MailBox.h"
+#include "app/records/vl_history.h"
+
+#include "data/store_options.h"
+#include "data/time_units.h"
+#include "data/vl_peer_text.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <utility>
+
+VLDeleteMarks::VLDeleteMarks(QObject *parent) : QObject(parent) {
+    MailBox *box = MailBox::self();
+    connect(box, &MailBox::sigStayed, this,
+            [this](const DataAccount &, const QList<QPair<QString, QString>> &uids, bool) { stayed(uids); });
+    connect(box, qOverload<const DataAccount &, const DataEmailMessage &, bool>(&MailBox::sigMessageData),
+            this, [this](const DataAccount &, const DataEmailMessage &message, bool) { listed(message); });
+    connect(box, &MailBox::sigListEnded, this, [this] {
+        if (std::exchange(m_changed, false))
+            write(false);
+    });
+}
+
+VLDeleteMarks::~VLDeleteMarks() {
+    QList<QPair<QString, QString>> records;
+    for (const MailBoxRequest &request : MailBox::self()->queue())
+        if (request.action == MailBoxRequest::Delete)
+            for (const QString &uid : request.ids)
+                records.append({uid, request.loggedAs.value(uid)});
+    const bool changed = unmark(records) || m_changed;
+    if (!records.isEmpty())
+        std::fprintf(stderr,
+                     "VLDeleteMarks::~VLDeleteMarks: the program ends before %d deletes were committed\n",
+                     int(records.size()));
+    if (changed)
+        write(true);
+}
+
+QString VLDeleteMarks::stayedText(const QString &account, qsizetype count) {
+    return count == 1 ? QStringLiteral("%1: 1 message stayed on the server").arg(account)
+                      : QStringLiteral("%1: %2 messages stayed on the server").arg(account).arg(count);
+}
+
+void VLDeleteMarks::stayed(const QList<QPair<QString, QString>> &uids) {
+    if (unmark(uids))
+        write(false);
+}
+
+void VLDeleteMarks::listed(const DataEmailMessage &message) {
+    // The server is the truth: a message it still lists was not deleted, whatever the log
+    // says (a session that ended before its commit, a program killed before the log was
+    // corrected).
+    if (!StoreOptions::options()->summary.messageLogging)
+        return;
+    if (VLHistory::self()->takeBack(message.uid, message.identifier(), DataEmailStatus::LogDelete)) {
+        std::fprintf(stderr, "VLDeleteMarks::listed: %s: %s is still on the server; logged as kept\n",
+                     qPrintable(message.account), VLPeerText::trace(message.uid).constData());
+        m_changed = true;
+    }
+}
+
+bool VLDeleteMarks::unmark(const QList<QPair<QString, QString>> &records) {
+    if (!StoreOptions::options()->summary.messageLogging)
+        return false;
+    bool any = false;
+    for (const auto &[uid, identity] : records)
+        any = VLHistory::self()->takeBack(uid, identity, DataEmailStatus::LogDelete) || any;
+    return any;
+}
+
+void VLDeleteMarks::write(bool now) {
+    const DataOptionsSummary &options = StoreOptions::options()->summary;
+    if (!options.messageLogging)
+        return;
+    const bool limited = options.keepLogFor > 0;
+    const qint64 keep = limited ? options.keepLogFor * kSecondsPerDay : 0;
+    VLHistory *history = VLHistory::self();
+    if (now) {
+        if (limited)
+            history->dump(keep);
+        else
+            history->dump();
+        return;
+    }
+    // A log of thousands of records goes to disk off the window's thread. Its end is heard by
+    // the application, not by this object: the list, and this with it, may go while the
+    // file is still being written.
+    history->dumpLater(limited, keep, QCoreApplication::instance(), [] {});
+}
