@@ -11,6 +11,7 @@
 
 #include "StepMeter.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <unistd.h>
@@ -65,6 +66,10 @@ public:
     // The most memory this thread touched for the first time in one step, in bytes.
     [[nodiscard]] qint64 mostFreshBytes() const {
         return std::max(m_sink.mostFaults, StepMeter::openFaults()) * pageSize();
+    }
+    // The event of the longest step, as "receiver's class/event type".
+    [[nodiscard]] QByteArray longestEvent() const {
+        return QByteArray(m_sink.longestClass) + '/' + QByteArray::number(m_sink.longestType);
     }
     // The steps seen so far.
     [[nodiscard]] qint64 steps() const {

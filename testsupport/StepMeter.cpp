@@ -20,6 +20,9 @@ int g_depth = 0;
 bool g_open = false;
 double g_startMs = 0;
 qint64 g_startFaults = 0;
+// The event that began it (a step split by a nested loop keeps its outermost event).
+const char *g_class = "";
+int g_type = 0;
 
 void begin() {
     g_open = true;
@@ -34,7 +37,11 @@ void end() {
     const double ms = StepMeter::threadMs() - g_startMs;
     const qint64 faults = StepMeter::threadFaults() - g_startFaults;
     for (StepSink *sink : std::as_const(g_sinks)) {
-        sink->longestMs = std::max(sink->longestMs, ms);
+        if (ms > sink->longestMs) {
+            sink->longestMs = ms;
+            sink->longestClass = g_class;
+            sink->longestType = g_type;
+        }
         sink->mostFaults = std::max(sink->mostFaults, faults);
         ++sink->steps;
     }
@@ -62,9 +69,12 @@ qint64 StepMeter::openFaults() {
     return g_open ? threadFaults() - g_startFaults : 0;
 }
 
-void StepMeter::enter() {
-    if (g_depth++ == 0 && !g_sinks.isEmpty())
-        begin();
+void StepMeter::enter(const QObject *receiver, const QEvent *event) {
+    if (g_depth++ != 0 || g_sinks.isEmpty())
+        return;
+    g_class = receiver->metaObject()->className();
+    g_type = int(event->type());
+    begin();
 }
 
 void StepMeter::leave() {
@@ -109,7 +119,7 @@ bool StepApplication::notify(QObject *receiver, QEvent *event) {
     // Worker threads' events are theirs: only the main thread's loop is the window's.
     if (QThread::currentThread() != thread())
         return QApplication::notify(receiver, event);
-    StepMeter::enter();
+    StepMeter::enter(receiver, event);
     const bool done = QApplication::notify(receiver, event);
     StepMeter::leave();
     return done;

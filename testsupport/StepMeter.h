@@ -21,6 +21,9 @@ struct StepSink {
     double longestMs = 0;
     qint64 mostFaults = 0;
     qint64 steps = 0;
+    // The longest step's event: its receiver's class and the event's type (for a report).
+    const char *longestClass = "";
+    int longestType = 0;
 };
 
 class StepMeter {
@@ -35,7 +38,7 @@ public:
     [[nodiscard]] static qint64 openFaults();
 
     // The application's hooks: an event's delivery begins and ends; the loop takes a turn.
-    static void enter();
+    static void enter(const QObject *receiver, const QEvent *event);
     static void leave();
     static void turn();
 

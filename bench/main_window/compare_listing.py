@@ -14,7 +14,8 @@ stall.
     bench/main_window/compare_listing.py [--build build] [--messages 10000] [--rounds 5]
         [--corpus DIR]   (default: the data folder of scripts/fetch-corpus.sh)
         [--window PROGRAM ...]   (default: the build's vl_list_window_bench; given more than once,
-                                  the programs run in turn in every round, one row each)
+                                  the programs run in turn in every round, one row each, and
+                                  each later one's time is set over the first's round by round)
 """
 import argparse
 import os
@@ -93,6 +94,12 @@ def main():
             print("| %s | %d | %.2f | %.2f | %.2f | %.0f (%.0f) | %.0f (%.0f) | %.0f | %.2f | %.0f (%.0f) |" % (
                 window, a.messages, med[0], med[1], med[2], med[3], max(x[3] for x in r), med[4],
                 max(x[4] for x in r), med[5], med[6], med[7], max(x[7] for x in r)))
+        # Programs side by side: each one's time over the first's in the same round.
+        first = rows[windows[0]]
+        for window in windows[1:]:
+            ratios = [mine[0] / theirs[0] for mine, theirs in zip(rows[window], first)]
+            print("%s over %s, median of the per-round ratios: %.2f (%s)" % (
+                window, windows[0], statistics.median(ratios), " ".join("%.2f" % x for x in ratios)))
     finally:
         server.stdin.close()
         server.wait(timeout=60)

@@ -98,10 +98,12 @@ struct Steps {
     double cpuMs = 0;
     double freshMiB = 0;
     double stallMs = 0;
+    QByteArray event; // of the longest step
 };
 
 Steps stepsOf(const vltest::LoopWatch &loop, const vltest::StallWatch &stall) {
-    return {loop.longestHold(), double(loop.mostFreshBytes()) / double(1 << 20), stall.longestMs()};
+    return {loop.longestHold(), double(loop.mostFreshBytes()) / double(1 << 20), stall.longestMs(),
+            loop.longestEvent()};
 }
 
 } // namespace
@@ -243,9 +245,10 @@ int main(int argc, char **argv) {
     std::printf("%s messages %d listed %.3f s processed %.3f s (%.1f/s) cpu %.3f s left %d copies %lld\n",
                 pop3 ? "pop3" : "imap", rows, listing, processing, rows / processing, cpu, left,
                 static_cast<long long>(copies));
-    std::printf("marking:    longest step %.1f ms cpu, most fresh %.1f MiB, stall %.0f ms\n", marking.cpuMs,
-                marking.freshMiB, marking.stallMs);
-    std::printf("processing: longest step %.1f ms cpu, most fresh %.1f MiB, stall %.0f ms\n",
-                processingSteps.cpuMs, processingSteps.freshMiB, processingSteps.stallMs);
+    std::printf("marking:    longest step %.1f ms cpu (%s), most fresh %.1f MiB, stall %.0f ms\n",
+                marking.cpuMs, marking.event.constData(), marking.freshMiB, marking.stallMs);
+    std::printf("processing: longest step %.1f ms cpu (%s), most fresh %.1f MiB, stall %.0f ms\n",
+                processingSteps.cpuMs, processingSteps.event.constData(), processingSteps.freshMiB,
+                processingSteps.stallMs);
     return left == 0 ? 0 : 1;
 }
