@@ -98,6 +98,8 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         const char *dialogue;
         Protocol protocol;
         QString error;
+        // Of the waits (below): a reply's deadline of 6 s unless the row needs longer.
+        double scale = 0.01;
     };
     const QString tooMuch = u"Server sent too much data"_s;
     const QString pop3Timeout = u"Timeout communicating with POP3 mail server"_s;
@@ -118,8 +120,10 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
         // Listings of ids longer than any a server may give, without end.
         {"pop3_uidl_long_ids_endless", POP3, tooMuch},
         {"imap_list_long_uids_endless", IMAP, tooMuch},
-        // Answers without end to the listing of the largest mailbox a server may announce.
-        {"imap_list_endless_max_exists", IMAP, tooMuch},
+        // Answers without end to the listing of the largest mailbox a server may announce: a
+        // million answers before the bound, which take a sanitizer build on a loaded machine
+        // longer than 6 s; the bound, not the deadline, must end it.
+        {"imap_list_endless_max_exists", IMAP, tooMuch, 0.05},
     };
     // Waits of 30 s become 300 ms, a reply's deadline 6 s.
     SOSSLSocket::setTimeoutScale(0.01);
@@ -144,6 +148,7 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.dialogue);
+        SOSSLSocket::setTimeoutScale(r.scale);
         vltest::expectWithinBounds([&] {
             ScriptedPeer bad;
             bad.loadDialogue(QStringLiteral(VL_CLIENT_DIALOGUES "/") + QLatin1String(r.dialogue) + u".txt"_s);
@@ -157,6 +162,7 @@ TEST_F(MailBoxPeer, AServerWithoutEndFailsItsAccountAndTheNextIsListed) {
     }
     // A message line without end, as fast as the client takes it: it is skipped until the
     // reply's deadline.
+    SOSSLSocket::setTimeoutScale(0.01);
     vltest::expectWithinBounds([&] {
         ScriptedPeer endless;
         return run(peerAccount(endless, "pop3_endless_line_in_message.txt", u"Bad"_s), pop3Timeout);
