@@ -171,12 +171,14 @@ int main(int argc, char **argv) {
     });
 
     app.counting = true;
+    const qint64 threadStart = threadCpuNs();
     clock.start();
     vltest::StallWatch stall;
     MailBox::self()->download(account, false);
     MailBox::self()->go();
     app.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double windowCpu = double(threadCpuNs() - threadStart) / 1e9;
     stall.stop();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -201,9 +203,10 @@ int main(int argc, char **argv) {
     const double rescanSeconds = double(rescanClock.nsecsElapsed()) / 1e9;
     rescanStall.stop();
 
-    std::printf("messages %d seconds %.3f stall_ms %.1f event_cpu_ms %.1f rss_mb %.1f rescan_s %.3f "
+    std::printf("messages %d seconds %.3f window_cpu_s %.3f stall_ms %.1f event_cpu_ms %.1f rss_mb %.1f "
+                "rescan_s %.3f "
                 "rescan_stall_ms %.1f longest_events_ms%s\n",
-                ended ? lister->mailTable()->numVirtualRows() : -1, seconds, stall.longestMs(),
+                ended ? lister->mailTable()->numVirtualRows() : -1, seconds, windowCpu, stall.longestMs(),
                 double(app.longestCpuNs) / 1e6, double(usage.ru_maxrss) / 1024.0, rescanSeconds,
                 rescanStall.longestMs(), app.longest(4).constData());
     std::fflush(stdout);
