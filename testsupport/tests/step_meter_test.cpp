@@ -87,7 +87,7 @@ TEST(StepMeter, ALoopNestedInAHandlerSplitsItsStep) {
     const Seen seen = watched([](bool &done) {
         QEventLoop loop;
         QTimer work;
-        QObject::connect(&work, &QTimer::timeout, [] { spin(5); });
+        QObject::connect(&work, &QTimer::timeout, &work, [] { spin(5); });
         work.start(10);
         QTimer::singleShot(300, &loop, &QEventLoop::quit);
         loop.exec();
