@@ -36,7 +36,12 @@ public:
 #endif
 #endif
 #ifdef VL_LOOPWATCH_SANITIZED
-    static constexpr double kLimitMs = 800;
+    // Every allocation being fresh memory under the quarantine (below), a step's time there
+    // follows what the machine charges for a new page; beside the fuzz targets and seven other
+    // sanitizer tests, a flood's steps, which take ~10 MB each, were seen to cost over a second
+    // (40 ms when the machine is quiet). The bound still catches a client that never hands the
+    // loop back; the plain build holds the tight one.
+    static constexpr double kLimitMs = 5000;
     // Its quarantine keeps every freed block from being used again, so under it every
     // allocation is fresh memory, however small and short-lived: the count measures how much
     // a step allocates in all, not what it copies, and a TLS peer on the same thread alone
