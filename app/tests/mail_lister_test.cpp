@@ -493,19 +493,21 @@ TEST_F(MailLister, AProcessingRunEndsWithItsDeleteSessionNotWithAnOlderIdleRepor
     lister->processMail();
     // Another account's check ends as the run begins, as the queue reports one: its messages,
     // the end of its list and its idle queue, all waiting to be taken in one a turn. (A real
-    // server cannot time its last answer to a turn of the run's slices.)
+    // server cannot time its last answer to a turn of the run's slices.) Enough of them that
+    // the run's two writes to disk, slow on a busy machine, end before the last is taken.
+    constexpr int kWaiting = 20000;
     QStringList listed;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kWaiting; ++i) {
         listed << u"w"_s + QString::number(i);
         Q_EMIT MailBox::self()->sigMessageData(work, mail(u"Work"_s, listed.last()), false);
     }
     Q_EMIT MailBox::self()->sigListEnded(work, listed, false);
     Q_EMIT MailBox::self()->sigBusy(false);
-    ASSERT_GT(lister->pendingArrivals(), 2000);
+    ASSERT_GT(lister->pendingArrivals(), kWaiting);
 
-    ASSERT_TRUE(vltest::waitUntil([&] { return waitingAtDelete >= 0; }, 20000));
+    ASSERT_TRUE(vltest::waitUntil([&] { return waitingAtDelete >= 0; }, 60000));
     ASSERT_EQ(waitingAtDelete, 1) << "the check's idle report was not waiting when the delete session began";
-    ASSERT_TRUE(vltest::waitUntil([&] { return !queueBusyAtEnd.isEmpty(); }, 20000));
+    ASSERT_TRUE(vltest::waitUntil([&] { return !queueBusyAtEnd.isEmpty(); }, 60000));
     EXPECT_EQ(queueBusyAtEnd, QList<bool>{false});
     // The delete session was over by then: its server hung up, and the run heard of it.
     EXPECT_EQ(recorder->errors.size(), 1) << recorder->events.join(u'|').toStdString();
