@@ -6,7 +6,6 @@
 
 #include "data/store_account_list.h"
 #include "data/store_options.h"
-#include "data/time_units.h"
 #include "data/vl_peer_text.h"
 
 #include <QElapsedTimer>
@@ -356,25 +355,15 @@ void VLDeletionPlan::finishLog() {
     // Processing writes the log every time, which also drops records past their age.
     if (!m_recorded && m_logged == Logged::DeletedOnly)
         return;
-    if (options.keepLogFor > 0)
-        writeLog(true, options.keepLogFor * kSecondsPerDay);
-    else
-        writeLog(false, 0);
-}
-
-void VLDeletionPlan::writeLog(bool limited, qint64 keep) {
     VLHistory *history = VLHistory::self();
     if (!m_sliced) {
-        if (limited)
-            history->dump(keep);
-        else
-            history->dump();
+        history->dumpKeepingDays(options.keepLogFor);
         return;
     }
     // The log of thousands of messages is made into lines and flushed off the window's
     // thread; the deletes still go out only once it is on disk.
     m_logWriting = true;
-    history->dumpLater(limited, keep, this, [this] {
+    history->dumpLaterKeepingDays(options.keepLogFor, this, [this] {
         m_logWriting = false;
         endBatch();
     });

@@ -137,10 +137,9 @@ private:
     // slice is spent, marking the messages that go as deleted unless the batch was stopped;
     // then the log is written.
     bool logSome(const QElapsedTimer *clock);
+    // Writes the log as the options keep it: now (carryOut, abandon), or for start() on a
+    // thread of its own, endBatch following once the file is on disk.
     void finishLog();
-    // Writes the log now (carryOut, abandon), or for start() on a thread of its own,
-    // endBatch following once the file is on disk.
-    void writeLog(bool limited, qint64 keep);
     // Takes back the deleted marks that recording the messages that go made in the log (in
     // memory), for a batch stopped or abandoned before its deletes were queued.
     void unmarkGoing();

@@ -4,7 +4,6 @@
 #include "app/records/vl_history.h"
 
 #include "data/store_options.h"
-#include "data/time_units.h"
 #include "data/vl_peer_text.h"
 
 #include <QCoreApplication>
@@ -75,18 +74,13 @@ void VLDeleteMarks::write(bool now) {
     const DataOptionsSummary &options = StoreOptions::options()->summary;
     if (!options.messageLogging)
         return;
-    const bool limited = options.keepLogFor > 0;
-    const qint64 keep = limited ? options.keepLogFor * kSecondsPerDay : 0;
     VLHistory *history = VLHistory::self();
     if (now) {
-        if (limited)
-            history->dump(keep);
-        else
-            history->dump();
+        history->dumpKeepingDays(options.keepLogFor);
         return;
     }
     // A log of thousands of records goes to disk off the window's thread. Its end is heard by
     // the application, not by this object: the list, and this with it, may go while the
     // file is still being written.
-    history->dumpLater(limited, keep, QCoreApplication::instance(), [] {});
+    history->dumpLaterKeepingDays(options.keepLogFor, QCoreApplication::instance(), [] {});
 }

@@ -137,6 +137,10 @@ void VLHistory::dumpKeepingDays(int keepDays) {
         dump();
 }
 
+void VLHistory::dumpLaterKeepingDays(int keepDays, QObject *context, std::function<void()> done) {
+    dumpLater(keepDays > 0, keepDays > 0 ? keepDays * kSecondsPerDay : 0, context, std::move(done));
+}
+
 void VLHistory::write(bool limited, qint64 keep) {
     // Never a log written over the file before the file was read.
     loadNow();

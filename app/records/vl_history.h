@@ -53,6 +53,8 @@ public:
     // Rewrites the file as the options' keep period says: entries older than keepDays days
     // go, and a keepDays of 0 or less keeps everything (never an empty log by accident).
     void dumpKeepingDays(int keepDays);
+    // The same on a thread of its own, as dumpLater.
+    void dumpLaterKeepingDays(int keepDays, QObject *context, std::function<void()> done);
     // Empties the log in memory (a load still to be done is not done); the file follows at
     // the next dump.
     void clear();
