@@ -378,10 +378,12 @@ void MailBox::slotMessageList() {
             const auto at = listed.constFind(uid);
             if (at == listed.cend() || !ids.contains(uid))
                 continue;
-            // An id that now names a message of another size names another message: its delete
-            // will be refused, and its text is not the row's to keep under the row's name.
+            // A POP3 id that now names a message of another size names another message: its
+            // delete will be refused, and its text is not the row's to keep under the row's
+            // name. An IMAP uid names one message under its UIDVALIDITY, whatever size the
+            // server now gives it, and a web-mail address names one for as long as it exists.
             const qint64 was = head.listedSizes.value(uid, -1);
-            if (was >= 0 && *at >= 0 && *at != was)
+            if (head.account.type == DataAccount::POP3 && was >= 0 && *at >= 0 && *at != was)
                 continue;
             whole.append(uid);
         }

@@ -536,6 +536,38 @@ TEST_F(DeletionPlan, AMessageWhoseWholeCopyCannotBeMadeStaysOnItsServer) {
     EXPECT_FALSE(VLFileCache::self()->exists(u"uid-a@peer.example.org"_s));
 }
 
+// A server whose sizes are estimates gives an IMAP message listed in part another size in the
+// delete's session. Under the same UIDVALIDITY its uid still names that message: it is fetched
+// whole and its copy made before its delete goes out, never deleted without one.
+TEST_F(DeletionPlan, AnImapMessageWhoseSizeChangedIsCopiedWholeBeforeItGoes) {
+    vltest::ScriptedPeer peer;
+    peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/imap_size_changed_since_listing.txt"));
+    ASSERT_TRUE(peer.start());
+    DataAccount account = imapAccount(u"Peer"_s, u"user"_s);
+    account.imap.incoming.serverAddress = peer.host();
+    account.imap.incoming.advanced.portNumber = peer.serverPort();
+    account.imap.incoming.password = u"secret"_s;
+    storeAccounts({stored(u"Home"_s), account});
+    const QByteArray whole =
+        "Subject: two\r\nMessage-ID: <two@peer.example.org>\r\n\r\n" + QByteArray(9000, 'w') + "\r\n";
+    // As the listing left it: its first 8000 bytes, under UIDVALIDITY 7, with its size then.
+    Row r{u"Peer"_s, AccountIdentity(account), DataEmailMessage(), DataEmailStatus()};
+    r.message.uid = u"2"_s;
+    r.message.loadEmail(SODataArray(whole.left(8000)));
+    r.message.uidValidity = 7;
+    r.message.listedSize = whole.size();
+    VLDeletionPlan plan(VLDeletionPlan::Logged::Every);
+    add(plan, r, true);
+    plan.carryOut();
+    ASSERT_EQ(MailBox::self()->queue().size(), 1);
+    EXPECT_EQ(MailBox::self()->queue().first().whole.uids, QStringList{u"2"_s});
+    Progress progress;
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+    EXPECT_EQ(progress.deleted, QStringList{u"2"_s}) << progress.texts.join(u'|').toStdString();
+    EXPECT_EQ(VLFileCache::self()->bytes(u"two@peer.example.org"_s), whole);
+}
+
 // A web-mail message larger than a message may hold is listed from its first part. It cannot
 // be had whole before its delete, so it stays on the server without a copy; the rest go.
 TEST_F(DeletionPlan, AWebMailMessageTooLargeToKeepStaysOnItsServer) {
