@@ -329,8 +329,10 @@ void IMAP4Socket::closeSocket(bool graceful) {
             return;
         }
         if (sendTagged(QStringLiteral("UID EXPUNGE ") + QString::fromLatin1(uidSet(m_flagged)),
-                       "UID EXPUNGE"))
+                       "UID EXPUNGE")) {
             m_state = State::ExpungeSent;
+            setCommit(Commit::Sent);
+        }
         return;
     }
     // CLOSE removes every message flagged deleted: first the flags this session did not set
@@ -351,6 +353,7 @@ void IMAP4Socket::closeSocket(bool graceful) {
         return;
     }
     m_state = State::CloseSent;
+    setCommit(Commit::Sent);
 }
 
 void IMAP4Socket::logout() {
@@ -517,6 +520,10 @@ void IMAP4Socket::handleResponse(const IMAP4Response &r) {
             setTimeout(kLineSeconds * 1000, {});
             return;
         }
+        // The commit refused in so many words: nothing flagged went.
+        if ((m_state == State::CloseSent || m_state == State::ExpungeSent) && r.tag == m_currentTag &&
+            r.status != Status::Ok)
+            setCommit(Commit::Refused);
         if (!answers(r, m_currentTag) || !accepted(r.status == Status::Ok, r.line))
             return;
         if (m_state == State::CloseSent) {

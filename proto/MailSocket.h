@@ -46,6 +46,13 @@ public:
     // listed, one too large to keep); then sigWholeDone(). Nothing is kept here.
     virtual void fetchWhole(const QStringList &uids);
 
+    // Where the session's commit stands: the command whose answer makes its deletions take
+    // effect on the server (POP3 QUIT, IMAP UID EXPUNGE or CLOSE). Once it is sent, only its
+    // answer tells what the server removed; a link that ends before the answer leaves that
+    // open.
+    enum class Commit { NotSent, Sent, Refused };
+    [[nodiscard]] Commit commit() const { return m_commit; }
+
     [[nodiscard]] const QList<ListedMessage> &messageList() const { return m_messages; }
     [[nodiscard]] int messageCount() const { return int(m_messages.size()); }
 
@@ -70,6 +77,7 @@ Q_SIGNALS:
     void sigWholeDone();
 
 protected:
+    void setCommit(Commit commit) { m_commit = commit; }
     void clearEmailList() { m_messages.clear(); }
     // Room for entries that have already arrived, never for a count a server announced.
     void reserveMessages(int count) { m_messages.reserve(count); }
@@ -151,6 +159,7 @@ private:
     void dropParse();
 
     QList<ListedMessage> m_messages;
+    Commit m_commit = Commit::NotSent;
     bool m_ended = false;
     bool m_parsing = false;
     quint64 m_parseTicket = 0;

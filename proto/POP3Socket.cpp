@@ -224,6 +224,7 @@ void POP3Socket::closeSocket(bool graceful) {
         return;
     }
     m_state = State::QuitSent;
+    setCommit(Commit::Sent);
 }
 
 void POP3Socket::greeting(const QByteArray &line) {
@@ -305,6 +306,9 @@ void POP3Socket::handleLine(const QByteArray &line) {
         Q_EMIT sigDeleted(m_deletingId);
         return;
     case State::QuitSent:
+        // A refused QUIT leaves the mailbox as it was: no DELE of the session took effect.
+        if (!positive(line))
+            setCommit(Commit::Refused);
         if (!accepted(positive(line), line))
             return;
         m_state = State::Idle;

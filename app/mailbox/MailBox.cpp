@@ -106,6 +106,19 @@ bool MailBox::go() {
 }
 
 void MailBox::stop() {
+    // A commit on its way is answered first (within its command's time): cut now, the server
+    // may still have removed the messages, and nobody would learn which. The requests still
+    // waiting go at once.
+    if (committing()) {
+        const QList<MailBoxRequest> dropped = m_queue.mid(1);
+        m_queue.resize(1);
+        m_next.stop();
+        std::fprintf(stderr, "MailBox::stop: %s: the commit has gone out; its answer is awaited\n",
+                     qPrintable(m_queue.first().account.name()));
+        for (const MailBoxRequest &request : dropped)
+            stayed(request);
+        return;
+    }
     // The session under way is cut without its commit: its server keeps every message it was
     // asked to delete, as it keeps those of the requests still waiting.
     const QStringList removed = removedSoFar();
@@ -244,6 +257,11 @@ void MailBox::fail() {
     const QString text = m_client->error() + QStringLiteral(": ") + m_queue.first().account.name();
     const MailBoxRequest head = m_queue.first();
     const QStringList removed = removedSoFar();
+    if (committing())
+        std::fprintf(stderr,
+                     "MailBox::fail: %s: the session ended before its commit was answered; the next "
+                     "listing tells which of %d messages went\n",
+                     qPrintable(head.account.name()), int(removed.size()));
     release();
     removeHead();
     stayed(head, removed);
@@ -494,18 +512,24 @@ void MailBox::slotDeleted(const QString &uid) {
     if (!fromClient())
         return;
     MailSocket *const client = m_client;
-    const MailBoxRequest &head = m_queue.first();
     const qsizetype i = m_deleting.indexOf(uid);
     if (i < 0) {
         m_client->closeSocket(true);
         return;
     }
     m_confirmed.append(uid);
+    // A web-mail move the server confirmed is done, whatever ends the session after it: its
+    // row goes now, and nothing sends it again.
+    if (m_queue.first().account.type == DataAccount::HotMail) {
+        Q_EMIT sigDeleted(DataAccount(m_queue.first().account), uid);
+        if (m_client != client)
+            return;
+    }
     const int count = int(m_deleting.size());
     const QString text = QStringLiteral("Deleting message %1 of %2").arg(i + 1).arg(count);
     // The bar measures the mailbox as listed in this session.
     const int total = qMax(count, m_client->messageCount());
-    Q_EMIT sigProgress(DataAccount(head.account), text, total, int(i + 1));
+    Q_EMIT sigProgress(DataAccount(m_queue.first().account), text, total, int(i + 1));
     if (m_client == client)
         deleteAt(i + 1);
 }
@@ -536,10 +560,12 @@ void MailBox::slotClosed() {
     m_lastWord.clear();
     release();
     removeHead();
-    // Only now are the deletions committed on the server.
+    // Only now are the deletions committed on the server (web-mail moves were told as the
+    // server confirmed them).
     if (head.action == MailBoxRequest::Delete) {
-        for (const QString &uid : confirmed)
-            Q_EMIT sigDeleted(head.account, uid);
+        if (head.account.type != DataAccount::HotMail)
+            for (const QString &uid : confirmed)
+                Q_EMIT sigDeleted(head.account, uid);
         stayed(head, confirmed, !lastWord.isEmpty());
     }
     // Why messages stayed is the last word of the session, not a passing one.
@@ -551,11 +577,35 @@ void MailBox::slotClosed() {
 }
 
 QStringList MailBox::removedSoFar() const {
-    // A POP3 or IMAP session that ends without its orderly close has committed nothing; a
-    // web-mail move is done once the server confirms it.
-    if (!m_client || m_queue.isEmpty() || m_queue.first().account.type != DataAccount::HotMail)
+    // A POP3 or IMAP session that ends without its orderly close has committed nothing, unless
+    // its commit went out unanswered: then the server may have removed what it confirmed, the
+    // log keeps those marks, and the account's next listing says which stayed. A web-mail
+    // move is done once the server confirms it.
+    if (!m_client || m_queue.isEmpty())
+        return {};
+    if (m_queue.first().account.type != DataAccount::HotMail && !committing())
         return {};
     return m_confirmed;
+}
+
+bool MailBox::committing() const {
+    return m_client && !m_queue.isEmpty() && m_queue.first().action == MailBoxRequest::Delete &&
+           m_client->commit() == MailSocket::Commit::Sent;
+}
+
+QList<QPair<QString, QString>> MailBox::uncommitted() const {
+    QList<QPair<QString, QString>> records;
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        const MailBoxRequest &request = m_queue.at(i);
+        if (request.action != MailBoxRequest::Delete)
+            continue;
+        const QStringList removed = i == 0 ? removedSoFar() : QStringList();
+        const QSet<QString> gone(removed.cbegin(), removed.cend());
+        for (const QString &uid : request.ids)
+            if (!gone.contains(uid))
+                records.append({uid, request.loggedAs.value(uid)});
+    }
+    return records;
 }
 
 void MailBox::stayed(const MailBoxRequest &request, const QStringList &removed, bool told) {

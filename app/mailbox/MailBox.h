@@ -40,9 +40,16 @@ public:
     // Starts the queue unless it is working already (then true: the new requests are
     // reached in turn); false when nothing could be started.
     bool go();
-    // Drops the request under way and every queued one at once; no error is reported.
+    // Drops every queued request and the one under way at once, no error reported; but a
+    // delete session whose commit has gone out goes on until that is answered (or its time is
+    // up), so that what the server did is known.
     void stop();
     [[nodiscard]] bool busy() const { return m_busy; }
+    // The messages of the delete requests queued or under way that their servers keep if the
+    // program ends now, each uid with the identity of its mail-log record: all of them, but for
+    // web-mail moves already confirmed and for a session whose commit has gone out (what that
+    // removed, the account's next listing tells).
+    [[nodiscard]] QList<QPair<QString, QString>> uncommitted() const;
 
     // For tests and the status line.
     [[nodiscard]] const QList<MailBoxRequest> &queue() const { return m_queue; }
@@ -143,9 +150,12 @@ private:
     void notSaved(const QString &text);
     // Says (sigStayed) which messages of an ended request stayed: all but removed.
     void stayed(const MailBoxRequest &request, const QStringList &removed = {}, bool told = false);
-    // The head request's messages its server has removed although the session ends without
-    // its orderly close.
+    // The head request's messages its server has removed, or may have, although the session
+    // ends without its orderly close: confirmed web-mail moves, and what a commit sent but
+    // never answered covers.
     [[nodiscard]] QStringList removedSoFar() const;
+    // The head request is a delete whose commit has gone out and waits for its answer.
+    [[nodiscard]] bool committing() const;
     // The login details the user entered go back to the stored account of that name,
     // changing only the prompt's fields, when it is still the mailbox the request was for.
     static void writeBack(const MailBoxRequest &request);

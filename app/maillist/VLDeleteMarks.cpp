@@ -12,6 +12,11 @@
 #include <utility>
 
 VLDeleteMarks::VLDeleteMarks(QObject *parent) : QObject(parent) {
+    // Marks taken back by several requests at once (a Stop drops every queued one) make one
+    // write of the log, not one each.
+    m_write.setSingleShot(true);
+    m_write.setInterval(0);
+    connect(&m_write, &QTimer::timeout, this, [this] { write(false); });
     MailBox *box = MailBox::self();
     connect(box, &MailBox::sigStayed, this,
             [this](const DataAccount &, const QList<QPair<QString, QString>> &uids, bool) { stayed(uids); });
@@ -19,17 +24,15 @@ VLDeleteMarks::VLDeleteMarks(QObject *parent) : QObject(parent) {
             this, [this](const DataAccount &, const DataEmailMessage &message, bool) { listed(message); });
     connect(box, &MailBox::sigListEnded, this, [this] {
         if (std::exchange(m_changed, false))
-            write(false);
+            m_write.start();
     });
 }
 
 VLDeleteMarks::~VLDeleteMarks() {
-    QList<QPair<QString, QString>> records;
-    for (const MailBoxRequest &request : MailBox::self()->queue())
-        if (request.action == MailBoxRequest::Delete)
-            for (const QString &uid : request.ids)
-                records.append({uid, request.loggedAs.value(uid)});
-    const bool changed = unmark(records) || m_changed;
+    // A session whose commit went out may have removed its messages: their marks stay, and the
+    // account's next listing takes back those it still shows.
+    const QList<QPair<QString, QString>> records = MailBox::self()->uncommitted();
+    const bool changed = unmark(records) || m_changed || m_write.isActive();
     if (!records.isEmpty())
         std::fprintf(stderr,
                      "VLDeleteMarks::~VLDeleteMarks: the program ends before %d deletes were committed\n",
@@ -45,7 +48,7 @@ QString VLDeleteMarks::stayedText(const QString &account, qsizetype count) {
 
 void VLDeleteMarks::stayed(const QList<QPair<QString, QString>> &uids) {
     if (unmark(uids))
-        write(false);
+        m_write.start();
 }
 
 void VLDeleteMarks::listed(const DataEmailMessage &message) {

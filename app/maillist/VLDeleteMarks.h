@@ -12,14 +12,15 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 
 class VLDeleteMarks : public QObject {
     Q_OBJECT
 public:
     explicit VLDeleteMarks(QObject *parent);
     // The program ends (the window and the list go after the event loop) with a delete
-    // request still queued or under way: its session dies uncommitted with the program, so
-    // the log is written now without its marks.
+    // request still queued or under way: its session dies with the program, so the log is
+    // written now without the marks of what surely stays.
     ~VLDeleteMarks() override;
 
     // The progress text for messages of an account that stayed on its server.
@@ -35,4 +36,6 @@ private:
 
     // A listing found records to correct; the log is written at the listing's end.
     bool m_changed = false;
+    // Writes the corrected log at the event loop's next turn, once for all that changed.
+    QTimer m_write;
 };

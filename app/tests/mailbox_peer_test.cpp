@@ -6,6 +6,7 @@
 
 #include "mailbox_fixture.h"
 
+#include "app/records/vl_history.h"
 #include "proto/MailSocket.h"
 
 #include "HoldCheck.h"
@@ -15,6 +16,8 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -349,6 +352,128 @@ TEST_F(MailBoxPeer, ADeleteWhoseLoginNowNamesAnotherUserDeletesNothing) {
         EXPECT_EQ(stored(u"Work"_s).user(), u"second"_s);
         EXPECT_EQ(stored(u"Work"_s).password(), u"second-pw"_s);
         MailBox::self()->stop();
+    }
+}
+
+// The link drops once QUIT has gone out, before its answer: the server may have removed the
+// messages or not. The log keeps their deleted marks until the account's next listing, which
+// settles it: the message no longer listed went, the one still listed stayed.
+TEST_F(MailBoxPeer, AQuitLeftUnansweredIsSettledByTheNextListing) {
+    ScriptedPeer peer;
+    const DataAccount account = peerAccount(peer, "pop3_quit_unanswered.txt", u"Home"_s);
+    storeAccounts({account});
+    MailBox::self()->download(account, false);
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(rows(), (QStringList{u"Home a"_s, u"Home b"_s}));
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+    lister->processMail();
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(recorder->errors.size(), 1);
+    EXPECT_TRUE(recorder->deleted.isEmpty()) << recorder->deleted.join(u' ').toStdString();
+    // Which log records say deleted: "uid logging" of each record.
+    const auto logged = [] {
+        QStringList out;
+        for (const DataEmailSummary *r : *VLHistory::self()->emailList())
+            out << u"%1 %2"_s.arg(r->uid).arg(int(r->logging & DataEmailStatus::LogDelete) != 0);
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(logged(), (QStringList{u"uid-a 1"_s, u"uid-b 1"_s}));
+
+    MailBox::self()->download(account, false);
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+    EXPECT_EQ(rows(), QStringList{u"Home b"_s});
+    EXPECT_EQ(logged(), (QStringList{u"uid-a 1"_s, u"uid-b 0"_s}));
+}
+
+// A web-mail move the server confirmed is a removal at once: a Stop, a failure or the
+// program's end after it leaves its row gone and its record deleted, and a later run never
+// sends it again; the moves not made leave their messages logged as kept.
+TEST_F(MailBoxPeer, AConfirmedWebMailMoveStaysDoneWhateverEndsTheSession) {
+    vltest::HotmailGateway &gateway = vltest::HotmailGateway::instance();
+    qputenv("VL_HOTMAIL_GATEWAY", gateway.address().toLatin1());
+    const auto unset = qScopeGuard([] { qunsetenv("VL_HOTMAIL_GATEWAY"); });
+    const DataAccount account =
+        hotmailAccount(u"Web"_s, vltest::HotmailGateway::user(), vltest::HotmailGateway::password());
+    storeAccounts({account});
+    enum class End { Stop, Failure, Exit };
+    const struct {
+        const char *name;
+        End end;
+    } cases[] = {{"stop", End::Stop}, {"failure", End::Failure}, {"exit", End::Exit}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A list of its own, as each start of the program has.
+        recorder.reset();
+        lister = std::make_unique<VLMailLister>(nullptr, "maillister");
+        recorder = std::make_unique<Recorder>(MailBox::self(), lister.get());
+        gateway.reset();
+        const QByteArray prefix = QByteArray(c.name).left(1).toUpper() + "-";
+        gateway.setMessages({mailFile(prefix + "one"), mailFile(prefix + "two"), mailFile(prefix + "three")});
+        MailBox::self()->download(account, false);
+        ASSERT_TRUE(runQueue());
+        ASSERT_EQ(table()->numVirtualRows(), 3);
+        lister->commands()->run(&VLRowCommands::markAllForDeletion);
+
+        bool ended = false;
+        QObject hook;
+        QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
+                         [&](const DataAccount &, const QString &text, int, int) {
+                             if (ended || !text.startsWith(u"Deleting message 1 of"_s))
+                                 return;
+                             ended = true;
+                             switch (c.end) {
+                             case End::Stop:
+                                 lister->stopProcessing();
+                                 MailBox::self()->stop();
+                                 break;
+                             case End::Failure:
+                                 gateway.setSwitch(u"move"_s, u"fail207"_s);
+                                 break;
+                             case End::Exit:
+                                 // What the program's end does once its event loop is over.
+                                 recorder.reset();
+                                 lister.reset();
+                                 MailBox::self()->stop();
+                                 break;
+                             }
+                         });
+        lister->processMail();
+        ASSERT_TRUE(vltest::waitUntilSettled(
+            [&] { return ended && !MailBox::self()->busy() && (!lister || !lister->processing()); }, 30000));
+        const QStringList moves = gateway.requests().filter(QRegularExpression(u"^MOVE "_s));
+        ASSERT_FALSE(moves.isEmpty());
+        const QString moved = moves.first().section(u' ', 1, 1);
+
+        // The record of the message moved says deleted, in memory and in the file written at
+        // the end; the others say kept.
+        const auto deletedInLog = [&] {
+            QStringList out = folder().mailLog([](const DataEmailSummary &entry) {
+                return u"%1 %2"_s.arg(entry.subject).arg(int((entry.logging & DataEmailStatus::LogDelete) != 0));
+            });
+            out = out.filter(QRegularExpression(u"^"_s + QLatin1String(prefix)));
+            out.sort();
+            return out;
+        };
+        const QString p = QString::fromLatin1(prefix);
+        const QStringList expected{p + u"one 1"_s, p + u"three 0"_s, p + u"two 0"_s};
+        EXPECT_TRUE(vltest::waitUntil([&] { return deletedInLog() == expected; }, 10000))
+            << deletedInLog().join(u'|').toStdString();
+        if (c.end == End::Exit)
+            continue;
+        EXPECT_TRUE(waitForRowsGone({u"Web "_s + moved}));
+        EXPECT_EQ(rows(), (QStringList{u"Web "_s + QString::fromLatin1(prefix + "two"),
+                                       u"Web "_s + QString::fromLatin1(prefix + "three")}));
+
+        // The next run moves the rest, and only the rest.
+        gateway.setSwitch(u"move"_s, u"ok"_s);
+        lister->processMail();
+        ASSERT_TRUE(runQueue());
+        // Every request is recorded twice: once unanswered, once meeting the Digest challenge.
+        const QStringList again = gateway.requests().filter(QRegularExpression(u"^MOVE "_s));
+        EXPECT_EQ(again.filter(moved).size(), 2) << again.join(u'\n').toStdString();
+        EXPECT_EQ(again.size(), 2 * (c.end == End::Failure ? 4 : 3)) << again.join(u'\n').toStdString();
     }
 }
 

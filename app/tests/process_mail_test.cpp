@@ -8,6 +8,7 @@
 #include "app/messages/VLStatistics.h"
 #include "app/records/vl_summary.h"
 #include "dialogs/framework/vl_progress_bar.h"
+#include "proto/MailSocket.h"
 
 #include "OwnProcess.h"
 #include "held_community.h"
@@ -19,6 +20,9 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace processtest;
 
@@ -648,6 +652,128 @@ TEST_F(Processing, AQuitDuringTheDeleteSessionLeavesEveryMessageLoggedAsKept) {
     const QStringList log = historyFile().filter(QRegularExpression(u"^E\\d+@"_s));
     EXPECT_EQ(log.size(), 40);
     EXPECT_EQ(log.filter(QRegularExpression(u" 0$"_s)).size(), 40) << log.join(u'|').toStdString();
+}
+
+// Stop comes while the server answers the session's commit (POP3 QUIT, IMAP UID EXPUNGE): the
+// session waits for that answer, so the log, the statistics and the list say what the server
+// removed.
+TEST_F(Processing, AStopWhileTheCommitIsAnsweredLogsWhatTheServerRemoved) {
+    const struct {
+        const char *account;
+        const char *user;
+        QByteArray prefix;
+    } cases[] = {{"Home", "alice", "CP"}, {"Work", "bob", "CI"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.account);
+        const QString account = QLatin1String(c.account), user = QLatin1String(c.user);
+        QList<QByteArray> files;
+        for (int i = 0; i < 40; ++i)
+            files << mailFile(c.prefix + QByteArray::number(i));
+        fill(user, files);
+        MailBox::self()->download(stored(account), false);
+        ASSERT_TRUE(runQueue());
+        ASSERT_EQ(table()->numVirtualRows(), 40);
+        lister->commands()->run(&VLRowCommands::markAllForDeletion);
+
+        // The last delete's answer is followed, in the same step, by the commit; the Stop comes
+        // at the loop's next turn, long before the server has answered.
+        bool stopped = false;
+        bool commitOut = false;
+        QObject hook;
+        QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
+                         [&](const DataAccount &, const QString &text, int, int) {
+                             if (text != u"Deleting message 40 of 40"_s)
+                                 return;
+                             QTimer::singleShot(0, &hook, [&] {
+                                 const MailSocket *client = MailBox::self()->client();
+                                 commitOut = client && client->commit() == MailSocket::Commit::Sent;
+                                 stopped = true;
+                                 lister->stopProcessing();
+                                 MailBox::self()->stop();
+                             });
+                         });
+        lister->processMail();
+        ASSERT_TRUE(vltest::waitUntil(
+            [&] { return stopped && !lister->processing() && !MailBox::self()->busy(); }, 30000));
+        EXPECT_TRUE(commitOut);
+        EXPECT_TRUE(onServer(user).isEmpty());
+        EXPECT_EQ(recorder->deleted.filter(QRegularExpression(u"^"_s + account + u' ')).size(), 40);
+        EXPECT_TRUE(waitForReportedRowsGone());
+        EXPECT_EQ(table()->numVirtualRows(), 0);
+        const auto deletedInFile = [&] {
+            return historyFile()
+                .filter(QRegularExpression(u"^"_s + QLatin1String(c.prefix) + u"\\d+@.* 2$"_s))
+                .size();
+        };
+        EXPECT_TRUE(vltest::waitUntil([&] { return deletedInFile() == 40; }, 10000))
+            << historyFile().join(u'|').toStdString();
+        EXPECT_FALSE(progressText().contains(u"stayed on the server"_s)) << progressText().toStdString();
+    }
+    VLSummary summary;
+    summary.loadSummary();
+    EXPECT_EQ(summary.info(0).deleted, 80);
+}
+
+// A Stop with delete requests queued for several accounts takes back the marks of all of them
+// and writes the log once, not once per request, each write waiting for the one before.
+TEST_F(Processing, AStopOfManyDeleteRequestsWritesTheLogOnce) {
+    DovecotServer &dovecot = DovecotServer::instance();
+    QList<DataAccount> accounts{stored(u"Home"_s), stored(u"Work"_s)};
+    for (const QString &name : {u"carol"_s, u"dave"_s}) {
+        dovecot.addUser(name, name + u"-pw"_s);
+        accounts << pop3Account(u"Spare "_s + name, dovecot.host(), dovecot.pop3Port(), name, name + u"-pw"_s);
+    }
+    storeAccounts(accounts);
+    int n = 0;
+    for (const DataAccount &account : std::as_const(accounts)) {
+        QList<QByteArray> files;
+        for (int i = 0; i < 10; ++i)
+            files << mailFile("MW" + QByteArray::number(n++));
+        fill(account.type == DataAccount::POP3 ? account.pop3.incoming.userName : account.imap.incoming.userName,
+             files);
+        MailBox::self()->download(account, false);
+    }
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(table()->numVirtualRows(), 40);
+    lister->commands()->run(&VLRowCommands::markAllForDeletion);
+
+    // Each commit of the log puts its new file in place by a rename, which the folder's watch
+    // counts from the Stop on (with the file's making and moving away between them, so that
+    // the queue never merges two renames into one event).
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    bool stopped = false;
+    QObject hook;
+    QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
+                     [&](const DataAccount &, const QString &text, int, int) {
+                         if (stopped || !text.startsWith(u"Deleting message 3 of"_s))
+                             return;
+                         stopped = true;
+                         ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(Store::dataDir()).constData(),
+                                                     IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO),
+                                   0);
+                         lister->stopProcessing();
+                         MailBox::self()->stop();
+                     });
+    lister->processMail();
+    ASSERT_TRUE(vltest::waitUntil(
+        [&] { return stopped && !lister->processing() && !MailBox::self()->busy(); }, 30000));
+    EXPECT_TRUE(vltest::waitUntil(
+        [this] { return historyFile().filter(QRegularExpression(u"^MW\\d+@.* 0$"_s)).size() == 40; }, 10000))
+        << historyFile().join(u'|').toStdString();
+    QTest::qWait(300);
+    int writes = 0;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && QByteArray(event->name) == "history.vlp")
+                ++writes;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(onServer(u"alice"_s).size() + onServer(u"bob"_s).size(), 20);
 }
 
 TEST_F(Processing, ADeleteGoesOnlyToTheMailboxThatListedIt) {
