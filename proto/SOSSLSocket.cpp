@@ -480,7 +480,9 @@ void SOSSLSocket::slotReader() {
 }
 
 bool SOSSLSocket::sslInputWaiting() const {
-    if (!m_ssl)
+    // After the peer's end nothing more is read: what OpenSSL still holds then is half a record
+    // that can never be completed, and coming back for it would find the end again and again.
+    if (!m_ssl || m_eof)
         return false;
     return SSL_pending(m_ssl) > 0 || (!m_sslWantsRead && SSL_has_pending(m_ssl));
 }

@@ -162,7 +162,7 @@ private:
     bool readData();
     // OpenSSL holds input that no notifier will announce: decrypted bytes, or bytes not yet
     // looked at that may hold whole records. Half a record after a read that wanted more is not
-    // such input.
+    // such input, nor anything held once the peer has ended the stream.
     [[nodiscard]] bool sslInputWaiting() const;
     void failLink(const QString &text);
     [[nodiscard]] QString sslFailureReason(int sslError) const;

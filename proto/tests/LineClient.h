@@ -24,6 +24,11 @@ public:
     int timeouts = 0;
     // When set, readyRead takes nothing: bytes pile up in the buffer.
     bool hold = false;
+    // Ends the hold and reads what piled up, as a client does once its work aside is done.
+    void release() {
+        hold = false;
+        readyRead();
+    }
 
 protected:
     void connected() override { isConnected = true; }

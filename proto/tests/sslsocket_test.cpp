@@ -189,11 +189,14 @@ INSTANTIATE_TEST_SUITE_P(Links, SSLSocketLink, ::testing::Values(Link::Plain, Li
 
 // A TLS server on a thread of its own (so that its work is not the client's thread's) that
 // sends each line as one record cut in two: the first half, a silence, then the rest, as a
-// slow link delivers a record in several segments.
+// slow link delivers a record in several segments. A peer that hangs up mid record ends the
+// connection after the first half of its last record (a FIN, no TLS goodbye).
 class CutRecordPeer {
 public:
-    CutRecordPeer(QList<QByteArray> lines, int silenceMs)
-        : m_lines(std::move(lines)), m_silenceMs(silenceMs) {
+    enum Ending { StaysOpen, HangsUpMidRecord };
+
+    CutRecordPeer(QList<QByteArray> lines, int silenceMs, Ending ending = StaysOpen)
+        : m_lines(std::move(lines)), m_silenceMs(silenceMs), m_ending(ending) {
         const auto &ca = vltest::TestCA::instance();
         m_cert = ca.certFile(vltest::TestCA::Good).toStdString();
         m_key = ca.keyFile(vltest::TestCA::Good).toStdString();
@@ -238,8 +241,8 @@ private:
             // From here the records are written to memory, and sent by hand in two pieces.
             BIO *out = BIO_new(BIO_s_mem());
             SSL_set0_wbio(ssl, out);
-            for (const QByteArray &line : m_lines) {
-                const QByteArray text = line + "\r\n";
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
+                const QByteArray text = m_lines.at(i) + "\r\n";
                 SSL_write(ssl, text.constData(), int(text.size()));
                 char *bytes = nullptr;
                 const long size = BIO_get_mem_data(out, &bytes);
@@ -248,6 +251,10 @@ private:
                 const qsizetype half = record.size() / 2;
                 ::send(m_client, record.constData(), size_t(half), MSG_NOSIGNAL);
                 std::this_thread::sleep_for(std::chrono::milliseconds(m_silenceMs));
+                if (m_ending == HangsUpMidRecord && i == m_lines.size() - 1) {
+                    ::shutdown(m_client, SHUT_WR);
+                    break;
+                }
                 ::send(m_client, record.constData() + half, size_t(record.size() - half), MSG_NOSIGNAL);
             }
             // Open and silent until the client goes.
@@ -262,6 +269,7 @@ private:
 
     QList<QByteArray> m_lines;
     int m_silenceMs;
+    Ending m_ending;
     std::string m_cert;
     std::string m_key;
     int m_listener = -1;
@@ -295,6 +303,50 @@ TEST(SSLSocketRecords, HalfARecordWaitsForTheRestWithoutWork) {
     EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(u'|').toStdString();
     EXPECT_EQ(client.lines, (QList<QByteArray>{"+OK ready", "+OK second"}));
     EXPECT_LT(spent, 300) << "ms of the client's thread over 1.5 s of silence";
+}
+
+TEST(SSLSocketRecords, AHangUpMidRecordIsOneEndWithoutWork) {
+    // A whole reply, then half of the next record and the peer's hang-up: the half can never
+    // be completed. The client hears of the end at once and once, and then its thread has
+    // nothing to do, whether it reads along or holds its reading (as a mail client does while
+    // it parses a long text aside); a held client finds the end waiting when it reads on.
+    SOSSLSocket::setTimeoutScale(0.1);
+    struct Row {
+        const char *name;
+        bool hold;
+    };
+    for (const Row &row : {Row{"reading", false}, Row{"reading held", true}}) {
+        SCOPED_TRACE(row.name);
+        CutRecordPeer peer({"+OK ready", "+OK never whole"}, 50, CutRecordPeer::HangsUpMidRecord);
+        ASSERT_NE(peer.port(), 0);
+        LineClient client;
+        client.hold = row.hold;
+        client.connectToHost(SOSSLSocket::SSLv23, vltest::ownLoopbackAddress().toString(), peer.port());
+        // The loop runs as the window's does, never sleeping between its turns.
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (client.atEOF() || !client.errors.isEmpty())
+                loop.quit();
+        });
+        check.start(10);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        check.stop();
+        ASSERT_TRUE(client.atEOF()) << "the hang-up was never seen";
+        const int calls = client.readyCalls;
+        const double start = vltest::StepMeter::threadMs();
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double spent = vltest::StepMeter::threadMs() - start;
+        EXPECT_EQ(client.readyCalls, calls) << "the owner was called again after the end";
+        EXPECT_LT(spent, 200) << "ms of the client's thread over 1 s after the end";
+        if (row.hold)
+            client.release();
+        EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(u'|').toStdString();
+        EXPECT_EQ(client.lines, QList<QByteArray>{"+OK ready"});
+        EXPECT_EQ(client.eofCalls, 1);
+    }
 }
 
 // ---------------------------------------------------------------- connecting
