@@ -150,6 +150,24 @@ protected:
         return out;
     }
 
+    // An account "Peer", stored beside Home, that reaches a scripted peer playing the dialogue.
+    static DataAccount peerAccount(vltest::ScriptedPeer &peer, const char *dialogue, bool imap) {
+        peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(dialogue));
+        EXPECT_TRUE(peer.start());
+        DataAccount account = imap ? imapAccount(u"Peer"_s, u"user"_s) : pop3Account(u"Peer"_s, u"user"_s);
+        const auto reach = [&peer](auto &in) {
+            in.serverAddress = peer.host();
+            in.advanced.portNumber = peer.serverPort();
+            in.password = u"secret"_s;
+        };
+        if (imap)
+            reach(account.imap.incoming);
+        else
+            reach(account.pop3.incoming);
+        storeAccounts({stored(u"Home"_s), account});
+        return account;
+    }
+
     // Lists the account as a check does: its messages, as the rows would hold them.
     static QList<Row> listed(const QString &name) {
         QList<Row> rows;
@@ -508,13 +526,7 @@ TEST_F(DeletionPlan, AMessageWhoseWholeCopyCannotBeMadeStaysOnItsServer) {
 
     // The server will not hand the message over whole.
     vltest::ScriptedPeer peer;
-    peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/pop3_retr_refused.txt"));
-    ASSERT_TRUE(peer.start());
-    DataAccount account = pop3Account(u"Peer"_s, u"user"_s);
-    account.pop3.incoming.serverAddress = peer.host();
-    account.pop3.incoming.advanced.portNumber = peer.serverPort();
-    account.pop3.incoming.password = u"secret"_s;
-    storeAccounts({stored(u"Home"_s), account});
+    const DataAccount account = peerAccount(peer, "pop3_retr_refused.txt", false);
     QList<Row> peerRows;
     for (const char *uid : {"uid-a", "uid-b"}) {
         Row r{u"Peer"_s, AccountIdentity(account), DataEmailMessage(), DataEmailStatus()};
@@ -541,13 +553,7 @@ TEST_F(DeletionPlan, AMessageWhoseWholeCopyCannotBeMadeStaysOnItsServer) {
 // whole and its copy made before its delete goes out, never deleted without one.
 TEST_F(DeletionPlan, AnImapMessageWhoseSizeChangedIsCopiedWholeBeforeItGoes) {
     vltest::ScriptedPeer peer;
-    peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/imap_size_changed_since_listing.txt"));
-    ASSERT_TRUE(peer.start());
-    DataAccount account = imapAccount(u"Peer"_s, u"user"_s);
-    account.imap.incoming.serverAddress = peer.host();
-    account.imap.incoming.advanced.portNumber = peer.serverPort();
-    account.imap.incoming.password = u"secret"_s;
-    storeAccounts({stored(u"Home"_s), account});
+    const DataAccount account = peerAccount(peer, "imap_size_changed_since_listing.txt", true);
     const QByteArray whole =
         "Subject: two\r\nMessage-ID: <two@peer.example.org>\r\n\r\n" + QByteArray(9000, 'w') + "\r\n";
     // As the listing left it: its first 8000 bytes, under UIDVALIDITY 7, with its size then.

@@ -418,27 +418,23 @@ TEST_F(MailBoxPeer, AConfirmedWebMailMoveStaysDoneWhateverEndsTheSession) {
 
         bool ended = false;
         QObject hook;
-        QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
-                         [&](const DataAccount &, const QString &text, int, int) {
-                             if (ended || !text.startsWith(u"Deleting message 1 of"_s))
-                                 return;
-                             ended = true;
-                             switch (c.end) {
-                             case End::Stop:
-                                 lister->stopProcessing();
-                                 MailBox::self()->stop();
-                                 break;
-                             case End::Failure:
-                                 gateway.setSwitch(u"move"_s, u"fail207"_s);
-                                 break;
-                             case End::Exit:
-                                 // What the program's end does once its event loop is over.
-                                 recorder.reset();
-                                 lister.reset();
-                                 MailBox::self()->stop();
-                                 break;
-                             }
-                         });
+        onProgress(hook, u"Deleting message 1 of"_s, ended, [&] {
+            switch (c.end) {
+            case End::Stop:
+                lister->stopProcessing();
+                MailBox::self()->stop();
+                break;
+            case End::Failure:
+                gateway.setSwitch(u"move"_s, u"fail207"_s);
+                break;
+            case End::Exit:
+                // What the program's end does once its event loop is over.
+                recorder.reset();
+                lister.reset();
+                MailBox::self()->stop();
+                break;
+            }
+        });
         lister->processMail();
         ASSERT_TRUE(vltest::waitUntilSettled(
             [&] { return ended && !MailBox::self()->busy() && (!lister || !lister->processing()); }, 30000));

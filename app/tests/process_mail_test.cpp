@@ -634,17 +634,13 @@ TEST_F(Processing, AQuitDuringTheDeleteSessionLeavesEveryMessageLoggedAsKept) {
 
     bool quit = false;
     QObject hook;
-    QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
-                     [&](const DataAccount &, const QString &text, int, int) {
-                         if (quit || !text.startsWith(u"Deleting message 3 of"_s))
-                             return;
-                         quit = true;
-                         // What the program's end does once its event loop is over; then its
-                         // link to the server is gone with it.
-                         recorder.reset();
-                         lister.reset();
-                         MailBox::self()->stop();
-                     });
+    onProgress(hook, u"Deleting message 3 of"_s, quit, [&] {
+        // What the program's end does once its event loop is over; then its link to the server
+        // is gone with it.
+        recorder.reset();
+        lister.reset();
+        MailBox::self()->stop();
+    });
     lister->processMail();
     ASSERT_TRUE(vltest::waitUntil([&] { return quit; }, 30000));
 
@@ -677,21 +673,19 @@ TEST_F(Processing, AStopWhileTheCommitIsAnsweredLogsWhatTheServerRemoved) {
 
         // The last delete's answer is followed, in the same step, by the commit; the Stop comes
         // at the loop's next turn, long before the server has answered.
+        bool last = false;
         bool stopped = false;
         bool commitOut = false;
         QObject hook;
-        QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
-                         [&](const DataAccount &, const QString &text, int, int) {
-                             if (text != u"Deleting message 40 of 40"_s)
-                                 return;
-                             QTimer::singleShot(0, &hook, [&] {
-                                 const MailSocket *client = MailBox::self()->client();
-                                 commitOut = client && client->commit() == MailSocket::Commit::Sent;
-                                 stopped = true;
-                                 lister->stopProcessing();
-                                 MailBox::self()->stop();
-                             });
-                         });
+        onProgress(hook, u"Deleting message 40 of 40"_s, last, [&] {
+            QTimer::singleShot(0, &hook, [&] {
+                const MailSocket *client = MailBox::self()->client();
+                commitOut = client && client->commit() == MailSocket::Commit::Sent;
+                stopped = true;
+                lister->stopProcessing();
+                MailBox::self()->stop();
+            });
+        });
         lister->processMail();
         ASSERT_TRUE(vltest::waitUntil(
             [&] { return stopped && !lister->processing() && !MailBox::self()->busy(); }, 30000));
@@ -745,17 +739,13 @@ TEST_F(Processing, AStopOfManyDeleteRequestsWritesTheLogOnce) {
     const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
     bool stopped = false;
     QObject hook;
-    QObject::connect(MailBox::self(), &MailBox::sigProgress, &hook,
-                     [&](const DataAccount &, const QString &text, int, int) {
-                         if (stopped || !text.startsWith(u"Deleting message 3 of"_s))
-                             return;
-                         stopped = true;
-                         ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(Store::dataDir()).constData(),
-                                                     IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO),
-                                   0);
-                         lister->stopProcessing();
-                         MailBox::self()->stop();
-                     });
+    onProgress(hook, u"Deleting message 3 of"_s, stopped, [&] {
+        ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(Store::dataDir()).constData(),
+                                    IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO),
+                  0);
+        lister->stopProcessing();
+        MailBox::self()->stop();
+    });
     lister->processMail();
     ASSERT_TRUE(vltest::waitUntil(
         [&] { return stopped && !lister->processing() && !MailBox::self()->busy(); }, 30000));
