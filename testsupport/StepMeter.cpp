@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace vltest {
@@ -37,6 +38,8 @@ void end() {
     const double ms = StepMeter::threadMs() - g_startMs;
     const qint64 faults = StepMeter::threadFaults() - g_startFaults;
     for (StepSink *sink : std::as_const(g_sinks)) {
+        if (sink->onlyClass && std::strcmp(sink->onlyClass, g_class) != 0)
+            continue;
         if (ms > sink->longestMs) {
             sink->longestMs = ms;
             sink->longestClass = g_class;

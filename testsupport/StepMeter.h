@@ -24,6 +24,9 @@ struct StepSink {
     // The longest step's event: its receiver's class and the event's type (for a report).
     const char *longestClass = "";
     int longestType = 0;
+    // Only the steps whose event goes to an object of this class (its meta-object's name),
+    // when set: the cost of one object's part of a run.
+    const char *onlyClass = nullptr;
 };
 
 class StepMeter {

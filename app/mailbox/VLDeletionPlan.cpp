@@ -166,25 +166,16 @@ void VLDeletionPlan::endBatch() {
 }
 
 void VLDeletionPlan::takeCopies() {
-    // Two messages to delete whose identities name one file (one Message-ID in two accounts,
-    // names that differ only in "/" and "_"): the file is the copy of the one whose text it
-    // ended up holding only.
-    QHash<QString, int> sharing;
-    sharing.reserve(m_copies.size());
-    for (const Copy &copy : std::as_const(m_copies))
-        if (copy.forDelete)
-            ++sharing[copy.path];
-    // A message whose copy is not safe, name and all, stays on its server.
+    // A message whose copy is not safe, name and all, stays on its server; so does one whose
+    // identity names a file that ended up holding another message's text (two messages to
+    // delete of one Message-ID in two accounts, names that differ only in "/" and "_"). The
+    // batch learnt whose text each file holds as it put the copies in place: thousands of
+    // shared files are not read back here, in one step of the window's thread.
     for (const Copy &copy : std::as_const(m_copies)) {
         if (!copy.forDelete)
             continue;
         Entry &entry = m_entries[copy.entry];
-        entry.safe = m_batch.safe(copy.number);
-        if (entry.safe && sharing.value(copy.path) > 1) {
-            const std::optional<SODataArray> text = entry.message.raw();
-            entry.safe = text && VLFileCache::self()->bytes(entry.message.identifier()) ==
-                                     static_cast<const QByteArray &>(*text);
-        }
+        entry.safe = m_batch.holds(copy.number);
         if (!entry.safe)
             m_failure = cannotSave(entry.message.identifier(), entry.message.uid);
     }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -100,6 +101,15 @@ bool sameFile(const QByteArray &one, const QByteArray &other) {
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
         return false;
     return a.readAll() == b.readAll();
+}
+
+// The digest of the file's bytes; empty when it cannot be read.
+QByteArray digestOf(const QByteArray &path) {
+    QFile file(QFile::decodeName(path));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
 }
 
 bool writeAll(int fd, const char *data, qsizetype size) {
@@ -454,11 +464,59 @@ int VLFileCacheBatch::add(const QString &identity, const SODataArray &raw, VLFil
 
 bool VLFileCacheBatch::settleAll(std::vector<VLFileCache::Pending> &copies, const QByteArray &folder) {
     using State = VLFileCache::Pending::State;
+    // Copies of the batch under one name (one Message-ID in two accounts, names that differ
+    // only in "/" and "_") leave one text in the file. Whose text that is, is learnt here as
+    // they are put in place, from the digest of what each wrote, so that no file is read back
+    // on the window's thread to ask. A name of one copy needs no digest: its file is its text.
+    QHash<QByteArray, int> named;
+    named.reserve(qsizetype(copies.size()));
+    for (const VLFileCache::Pending &copy : copies)
+        if (copy.state != State::Failed)
+            ++named[copy.target];
+    // A shared name's file: the digest of the text it holds, unknown where it could not be
+    // read; absent while it holds what stood there before the batch.
+    QHash<QByteArray, std::optional<QByteArray>> holding;
+    // A copy of a shared name: the digest of its text; empty for the text that stood there
+    // before the batch (found the same as it); unknown where it was not read or compared.
+    std::vector<std::optional<QByteArray>> texts(copies.size());
     bool any = false;
-    for (VLFileCache::Pending &copy : copies) {
-        if (copy.state == State::Written)
+    for (std::size_t n = 0; n < copies.size(); ++n) {
+        VLFileCache::Pending &copy = copies[n];
+        const bool shared = named.value(copy.target) > 1;
+        if (copy.state == State::Stored) {
+            // Found in place as it was written: the same as the file there, or (IfStored::Keep)
+            // not looked at.
+            copy.holds = copy.listed;
+            if (copy.listed)
+                texts[n] = QByteArray();
+        } else if (copy.state == State::Written) {
+            if (shared) {
+                if (QByteArray digest = digestOf(copy.scratch); !digest.isEmpty())
+                    texts[n] = std::move(digest);
+            }
             (void)VLFileCache::settle(copy);
+            // Put under its name; or left out for a file found there, which it must match
+            // unless it was only to be kept.
+            const bool put = copy.state == State::Stored && copy.listed;
+            copy.holds = put || (copy.state == State::Stored && copy.mustMatch);
+            // The file holds this copy's text now: its own, or one it was found the same as
+            // (then what the file was known to hold stands).
+            if (shared && copy.holds) {
+                const auto held = holding.constFind(copy.target);
+                if (put || held == holding.constEnd() || !*held)
+                    holding.insert(copy.target, texts[n]);
+            }
+        }
         any = any || copy.state == State::Stored;
+    }
+    for (std::size_t n = 0; n < copies.size(); ++n) {
+        VLFileCache::Pending &copy = copies[n];
+        if (copy.state != State::Stored || named.value(copy.target) < 2)
+            continue;
+        const auto held = holding.constFind(copy.target);
+        const std::optional<QByteArray> now =
+            held == holding.constEnd() ? std::optional<QByteArray>(QByteArray()) : *held;
+        copy.holds = texts[n] && now && *texts[n] == *now;
     }
     // The names as well, with one flush of the folder for the whole batch.
     return !any || VLFileCache::syncFolder(folder);
@@ -519,4 +577,8 @@ void VLFileCacheBatch::adoptSlices() {
 bool VLFileCacheBatch::safe(int n) const {
     return m_flushed && m_synced && n >= 0 && n < int(m_copies.size()) &&
            m_copies[size_t(n)].state == VLFileCache::Pending::State::Stored;
+}
+
+bool VLFileCacheBatch::holds(int n) const {
+    return safe(n) && m_copies[size_t(n)].holds;
 }

@@ -105,6 +105,8 @@ private:
         // when it is the same.
         bool mustMatch = false;
         bool listed = false; // Stored: the list takes it in as the newest file
+        // In a batch, once flushed: the file under its name holds this copy's text.
+        bool holds = false;
         unsigned long stamp = 0;
         unsigned long size = 0;
     };
@@ -171,6 +173,13 @@ public:
     void flushLater();
     // After the flush: whether copy number n is safe on disk, its name too.
     [[nodiscard]] bool safe(int n) const;
+    // After the flush: whether copy number n is safe and the file under its name holds its
+    // text, which two copies of one name with different texts cannot both say. A copy holds
+    // when the batch put it there, found it there already (VLFileCache::IfStored::
+    // ReplaceUnlessSame) or put the same text there for another copy, and no copy with another
+    // text took its place since. One that kept a file it did not look at (IfStored::Keep) does
+    // not, unless that file is another copy of the batch with the same text.
+    [[nodiscard]] bool holds(int n) const;
 
     VLFileCacheBatch(const VLFileCacheBatch &) = delete;
     VLFileCacheBatch &operator=(const VLFileCacheBatch &) = delete;

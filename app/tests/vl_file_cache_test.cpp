@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -294,4 +295,62 @@ TEST(VLFileCache, AShortWriteLeavesNothing) {
     EXPECT_EQ(cache->total(), 0u);
     EXPECT_TRUE(cache->addFile(u"big@x"_s, SODataArray(QByteArray(100000, 'm'))));
     EXPECT_EQ(cache->total(), 100000u);
+}
+
+// Copies of one batch under one name leave one text in the file: the batch says of each copy
+// whether that text is its own, which is what lets a message that goes count on its copy.
+TEST(VLFileCacheBatch, EachCopyOfOneNameKnowsWhetherTheFileHoldsItsText) {
+    VL_IN_OWN_PROCESS();
+    DataFolder folder;
+    VLFileCache *cache = VLFileCache::self();
+    using If = VLFileCache::IfStored;
+    constexpr If Replace = If::ReplaceUnlessSame;
+    struct Copy {
+        const char *text;
+        If ifStored;
+        bool holds;
+    };
+    const struct {
+        const char *name;
+        const char *before; // the file under the name before the batch, if any
+        std::vector<Copy> copies;
+        const char *after;
+    } cases[] = {
+        {"two texts", nullptr, {{"A", Replace, false}, {"B", Replace, true}}, "B"},
+        {"one text twice", nullptr, {{"A", Replace, true}, {"A", Replace, true}}, "A"},
+        {"two texts over another file", "X", {{"A", Replace, false}, {"B", Replace, true}}, "B"},
+        {"one text twice over another file", "X", {{"A", Replace, true}, {"A", Replace, true}}, "A"},
+        {"the file is the first text", "A", {{"A", Replace, false}, {"B", Replace, true}}, "B"},
+        {"the file is the text of both", "A", {{"A", Replace, true}, {"A", Replace, true}}, "A"},
+        {"a text back after another", nullptr,
+         {{"A", Replace, true}, {"B", Replace, false}, {"A", Replace, true}},
+         "A"},
+        {"a text back over another file", "X",
+         {{"A", Replace, true}, {"B", Replace, false}, {"A", Replace, true}},
+         "A"},
+        {"kept, then another text", nullptr, {{"K", If::Keep, false}, {"A", Replace, true}}, "A"},
+        {"another text, then kept", nullptr, {{"A", Replace, true}, {"K", If::Keep, false}}, "A"},
+        {"one text, then kept", nullptr, {{"A", Replace, true}, {"A", If::Keep, true}}, "A"},
+        {"kept beside a file not looked at", "A", {{"A", If::Keep, false}}, "A"},
+        {"one copy over another file", "X", {{"A", Replace, true}}, "A"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString identity = QString::fromLatin1(c.name).replace(u' ', u'-') + u"@x"_s;
+        if (c.before) {
+            ASSERT_TRUE(cache->addFile(identity, bytesOf(c.before)));
+        }
+        VLFileCacheBatch batch;
+        std::vector<int> numbers;
+        for (const Copy &copy : c.copies)
+            numbers.push_back(batch.add(identity, bytesOf(copy.text), copy.ifStored));
+        batch.flush();
+        for (std::size_t i = 0; i < c.copies.size(); ++i) {
+            EXPECT_TRUE(batch.safe(numbers[i])) << i;
+            EXPECT_EQ(batch.holds(numbers[i]), c.copies[i].holds) << i;
+        }
+        EXPECT_EQ(cache->bytes(identity), c.after);
+    }
+    EXPECT_FALSE(VLFileCacheBatch().holds(0)) << "nothing flushed";
+    EXPECT_EQ(namesIn(cache->folder()).filter(u".vlcache-"_s), QStringList()) << "no scratch file left";
 }

@@ -10,9 +10,16 @@
 // could not answer (the lateness of a 10 ms timer, which a busy machine lengthens). Checks
 // that every row was marked, the mailbox emptied and every message copied.
 //
-//   vl_process_bench pop3|imap [COUNT] [BIN]       (COUNT: 2000; BIN: 0)
+//   vl_process_bench pop3|imap [COUNT] [BIN] [--shared]       (COUNT: 2000; BIN: 0)
 //
 // BIN older copies (1 KB each) are in the recycle bin before the run, as in a long-used one.
+// With --shared every text is in the mailbox twice under one Message-ID (a message sent to two
+// of the user's accounts, a list's copy beside the direct one): COUNT messages share COUNT/2
+// recycle-bin files.
+//
+// Also prints the longest step of the copies' batch once it is flushed off the window's
+// thread: its files taken into the bin's list a slice at a time, the last slice followed by
+// the plan's look at which messages have a safe copy.
 //
 // Messages: the public corpus (scripts/fetch-corpus.sh; VL_CORPUS_DIR names another copy of
 // its data folder), taken in turn until COUNT. The server is the tests' Dovecot on this
@@ -33,6 +40,7 @@
 #include "GuiHelpers.h"
 #include "LoopWatch.h"
 #include "StallWatch.h"
+#include "StepMeter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,7 +62,12 @@ double cpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-QList<QByteArray> corpus(int count) {
+QList<QByteArray> corpus(int count, bool shared) {
+    if (shared) {
+        // The texts once, then each again as it arrives a second time.
+        const QList<QByteArray> once = corpus((count + 1) / 2, false);
+        return (once + once).mid(0, count);
+    }
     QString folder = qEnvironmentVariable("VL_CORPUS_DIR");
     if (folder.isEmpty())
         folder = QStringLiteral(VL_SOURCE_DIR "/corpus-cache/spam-assassin/package/data");
@@ -112,14 +125,15 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vltest::StepApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool shared = args.removeAll(QStringLiteral("--shared")) > 0;
     if (args.size() < 2 || (args[1] != u"pop3" && args[1] != u"imap")) {
-        std::fprintf(stderr, "usage: %s pop3|imap [COUNT] [BIN]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s pop3|imap [COUNT] [BIN] [--shared]\n", argv[0]);
         return 2;
     }
     const bool pop3 = args[1] == u"pop3";
     const int count = args.size() > 2 ? args[2].toInt() : 2000;
-    const QList<QByteArray> messages = corpus(count);
+    const QList<QByteArray> messages = corpus(count, shared);
     if (messages.size() != count) {
         std::fprintf(stderr, "vl_process_bench: no corpus (scripts/fetch-corpus.sh, or set VL_CORPUS_DIR)\n");
         return 2;
@@ -227,6 +241,9 @@ int main(int argc, char **argv) {
     // timer of the stall watch measures its own lateness.
     const vltest::LoopWatch loop;
     vltest::StallWatch stall;
+    vltest::StepSink batchSteps;
+    batchSteps.onlyClass = VLFileCacheBatch::staticMetaObject.className();
+    vltest::StepMeter::add(&batchSteps);
     bool called = false;
     QTimer::singleShot(0, &lister, [&] {
         lister.processMail();
@@ -237,6 +254,7 @@ int main(int argc, char **argv) {
     if (!vltest::runUntilOff(&lister, &VLMailLister::sigProcessing, lister.processing(), 600000))
         return 5;
     stall.stop();
+    vltest::StepMeter::remove(&batchSteps);
     const Steps processingSteps = stepsOf(loop, stall);
     const double processing = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
@@ -250,5 +268,7 @@ int main(int argc, char **argv) {
     std::printf("processing: longest step %.1f ms cpu (%s), most fresh %.1f MiB, stall %.0f ms\n",
                 processingSteps.cpuMs, processingSteps.event.constData(), processingSteps.freshMiB,
                 processingSteps.stallMs);
+    std::printf("  copies flushed: longest step %.1f ms cpu (%s, %lld steps)\n", batchSteps.longestMs,
+                batchSteps.onlyClass, static_cast<long long>(batchSteps.steps));
     return left == 0 ? 0 : 1;
 }
