@@ -271,6 +271,16 @@ void DovecotServer::cutSessions() {
     }
 }
 
+void DovecotServer::holdSessions(bool hold) {
+    if (!m_server)
+        return;
+    static const QList<QByteArray> sessions{"pop3", "imap"};
+    for (const auto &p : descendants(m_server->pid())) {
+        if (sessions.contains(p.second))
+            ::kill(pid_t(p.first), hold ? SIGSTOP : SIGCONT);
+    }
+}
+
 void DovecotServer::addUser(const QString &name, const QString &password, const QString &settings) {
     const QString home = m_dir.filePath(QStringLiteral("mail/") + name);
     // One file a user: the server reads a new file at once, where a changed shared file

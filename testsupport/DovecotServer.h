@@ -44,6 +44,9 @@ public:
 
     // Kills the processes serving logged-in sessions: their clients see the link drop.
     void cutSessions();
+    // Freezes the processes serving logged-in sessions, or lets them go on: a command sent
+    // meanwhile waits for its answer as long as the test likes, as over a slow link.
+    void holdSessions(bool hold);
     // Stops the server and starts it anew, without the lock files its killed sessions left,
     // so that every mailbox is served at once.
     void restart();

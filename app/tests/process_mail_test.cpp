@@ -671,19 +671,24 @@ TEST_F(Processing, AStopWhileTheCommitIsAnsweredLogsWhatTheServerRemoved) {
         ASSERT_EQ(table()->numVirtualRows(), 40);
         lister->commands()->run(&VLRowCommands::markAllForDeletion);
 
-        // The last delete's answer is followed, in the same step, by the commit; the Stop comes
-        // at the loop's next turn, long before the server has answered.
+        // The last delete's answer is followed, in the same step, by the commit; the server is
+        // held before it reads that, and the Stop comes at the loop's next turn, while the
+        // commit waits for its answer.
+        DovecotServer &dovecot = DovecotServer::instance();
+        const auto goOn = qScopeGuard([&dovecot] { dovecot.holdSessions(false); });
         bool last = false;
         bool stopped = false;
         bool commitOut = false;
         QObject hook;
         onProgress(hook, u"Deleting message 40 of 40"_s, last, [&] {
+            dovecot.holdSessions(true);
             QTimer::singleShot(0, &hook, [&] {
                 const MailSocket *client = MailBox::self()->client();
                 commitOut = client && client->commit() == MailSocket::Commit::Sent;
                 stopped = true;
                 lister->stopProcessing();
                 MailBox::self()->stop();
+                QTimer::singleShot(300, &hook, [&dovecot] { dovecot.holdSessions(false); });
             });
         });
         lister->processMail();
