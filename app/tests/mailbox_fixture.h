@@ -240,13 +240,14 @@ protected:
     // start comes (a moment within a delete session: "Deleting message 3 of"); for as long as
     // context lives. The flag says whether it ran.
     static void onProgress(QObject &context, const QString &start, bool &ran, std::function<void()> act) {
-        QObject::connect(MailBox::self(), &MailBox::sigProgress, &context,
-                         [&ran, start, act = std::move(act)](const DataAccount &, const QString &text, int, int) {
-                             if (ran || !text.startsWith(start))
-                                 return;
-                             ran = true;
-                             act();
-                         });
+        QObject::connect(
+            MailBox::self(), &MailBox::sigProgress, &context,
+            [&ran, start, act = std::move(act)](const DataAccount &, const QString &text, int, int) {
+                if (ran || !text.startsWith(start))
+                    return;
+                ran = true;
+                act();
+            });
     }
 
     std::unique_ptr<VLMailLister> lister;

@@ -446,7 +446,8 @@ TEST_F(MailBoxPeer, AConfirmedWebMailMoveStaysDoneWhateverEndsTheSession) {
         // the end; the others say kept.
         const auto deletedInLog = [&] {
             QStringList out = folder().mailLog([](const DataEmailSummary &entry) {
-                return u"%1 %2"_s.arg(entry.subject).arg(int((entry.logging & DataEmailStatus::LogDelete) != 0));
+                return u"%1 %2"_s.arg(entry.subject)
+                    .arg(int((entry.logging & DataEmailStatus::LogDelete) != 0));
             });
             out = out.filter(QRegularExpression(u"^"_s + QLatin1String(prefix)));
             out.sort();

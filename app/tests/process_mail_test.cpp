@@ -720,7 +720,8 @@ TEST_F(Processing, AStopOfManyDeleteRequestsWritesTheLogOnce) {
     QList<DataAccount> accounts{stored(u"Home"_s), stored(u"Work"_s)};
     for (const QString &name : {u"carol"_s, u"dave"_s}) {
         dovecot.addUser(name, name + u"-pw"_s);
-        accounts << pop3Account(u"Spare "_s + name, dovecot.host(), dovecot.pop3Port(), name, name + u"-pw"_s);
+        accounts << pop3Account(u"Spare "_s + name, dovecot.host(), dovecot.pop3Port(), name,
+                                name + u"-pw"_s);
     }
     storeAccounts(accounts);
     int n = 0;
@@ -728,7 +729,8 @@ TEST_F(Processing, AStopOfManyDeleteRequestsWritesTheLogOnce) {
         QList<QByteArray> files;
         for (int i = 0; i < 10; ++i)
             files << mailFile("MW" + QByteArray::number(n++));
-        fill(account.type == DataAccount::POP3 ? account.pop3.incoming.userName : account.imap.incoming.userName,
+        fill(account.type == DataAccount::POP3 ? account.pop3.incoming.userName
+                                               : account.imap.incoming.userName,
              files);
         MailBox::self()->download(account, false);
     }
