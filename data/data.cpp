@@ -7,14 +7,16 @@
 #include <QDomDocument>
 #include <QFile>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 // Serial tags only grow; kept unsigned so that running past INT_MAX wraps instead of
-// overflowing.
-unsigned s_nextTag = 1;
+// overflowing. Records are also made off the application's thread (the mail log read on a
+// thread of its own), so taking a tag is atomic.
+std::atomic<unsigned> s_nextTag{1};
 
 QString name16(const char *name) {
     return QString::fromLatin1(name);
@@ -41,7 +43,7 @@ void reportErrors(const QByteArray &heading, const QStringList &errors, const QS
 
 } // namespace
 
-Data::Data() : tag_(int(s_nextTag++)), name("Data") {}
+Data::Data() : tag_(int(s_nextTag.fetch_add(1, std::memory_order_relaxed))), name("Data") {}
 
 Data::~Data() = default;
 

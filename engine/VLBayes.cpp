@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -42,6 +45,26 @@ QByteArray encodedPath(const QString &path) {
 }
 
 using Exclusive = std::unique_lock<std::shared_mutex>;
+
+// Fresh training data, or null (traced) when none could be made.
+ExportedData *newData(const char *where) {
+    ExportedData *data = nullptr;
+    if (!guarded(where, [&] { createTrainingData(&data); }) || data == nullptr) {
+        std::fprintf(stderr, "%s: no training data could be made\n", where);
+        return nullptr;
+    }
+    return data;
+}
+
+// Reads the file at path into data; null on success, else what failed.
+const char *readInto(const QString &path, ExportedData *data) {
+    const QByteArray file = encodedPath(path);
+    const char *error = nullptr;
+    if (!guarded("VLBayes::loadState",
+                 [&] { error = loadTrainedData(file.constData(), data, nullptr, nullptr); }))
+        error = "exception while loading";
+    return error;
+}
 
 } // namespace
 
@@ -79,57 +102,93 @@ bool VLBayes::freshData(const char *where) {
     destroyTrainingData(m_data);
     m_data = nullptr;
     m_dirty = false;
-    ExportedData *data = nullptr;
-    if (!guarded(where, [&] { createTrainingData(&data); }) || data == nullptr) {
-        std::fprintf(stderr, "%s: no training data could be made\n", where);
-        return false;
-    }
+    m_data = newData(where);
+    return m_data != nullptr;
+}
+
+void VLBayes::install(ExportedData *data) {
+    const Exclusive lock(m_dataLock);
+    ++m_generation;
+    destroyTrainingData(m_data);
     m_data = data;
-    return true;
+    m_dirty = false;
 }
 
 void VLBayes::initState() {
+    // A read under way ends first; what it read goes with the rest.
+    m_loading.finish();
     m_loadPending = false;
     freshData("VLBayes::initState");
 }
 
 void VLBayes::loadState(const QString &startPath) {
+    m_loading.finish();
     m_loadPending = false;
     load(statePath(), startPath);
 }
 
 void VLBayes::loadStateWhenNeeded(const QString &startPath) {
+    m_loading.finish();
     m_loadPending = true;
     m_pendingPath = statePath();
     m_pendingStartPath = startPath;
 }
 
 void VLBayes::loadNow() {
+    if (m_loading.busy()) {
+        m_loading.finish();
+        return;
+    }
     if (!m_loadPending)
         return;
     m_loadPending = false;
     load(m_pendingPath, m_pendingStartPath);
 }
 
+void VLBayes::loadInBackground() {
+    if (!m_loadPending || m_loading.busy())
+        return;
+    m_loadPending = false;
+    // The paths are copied for the read: the request is done with once it runs.
+    if (!m_loading.start(
+            [this, path = m_pendingPath, start = m_pendingStartPath] { m_read = readState(path, start); },
+            [this] { takeRead(); }))
+        m_loadPending = true;
+}
+
+void VLBayes::takeRead() {
+    install(std::exchange(m_read, nullptr));
+    std::deque<HeldJob> held;
+    held.swap(m_held);
+    for (const HeldJob &job : held)
+        submitAhead(job.headers, job.body, job.lane);
+}
+
+void VLBayes::whenReady(QObject *context, std::function<void()> then) {
+    loadInBackground();
+    // No thread for it: read here, as any need would.
+    if (m_loadPending)
+        loadNow();
+    m_loading.whenDone(context, std::move(then));
+}
+
 void VLBayes::load(const QString &path, const QString &startPath) {
-    if (!freshData("VLBayes::loadState"))
-        return;
-    const QByteArray file = encodedPath(path);
-    const char *error = nullptr;
-    {
-        const Exclusive lock(m_dataLock);
-        ++m_generation;
-        if (!guarded("VLBayes::loadState",
-                     [&] { error = loadTrainedData(file.constData(), m_data, nullptr, nullptr); }))
-            error = "exception while loading";
-    }
+    install(readState(path, startPath));
+}
+
+ExportedData *VLBayes::readState(const QString &path, const QString &startPath) {
+    ExportedData *data = newData("VLBayes::loadState");
+    if (data == nullptr)
+        return nullptr;
+    const char *error = readInto(path, data);
     if (error == nullptr)
-        return;
+        return data;
     std::fprintf(stderr, "VLBayes::loadState: failed to load data: %s\n", error);
 
     if (QFileInfo::exists(path)) {
         // The user's training is in that file; keep it aside before the next save writes a
         // fresh file over it.
+        const QByteArray file = encodedPath(path);
         const QByteArray bad = encodedPath(path + QLatin1String(".bad"));
         if (std::rename(file.constData(), bad.constData()) == 0)
             std::fprintf(stderr, "VLBayes::loadState: kept the unreadable state as %s\n", bad.constData());
@@ -137,24 +196,21 @@ void VLBayes::load(const QString &path, const QString &startPath) {
             std::fprintf(stderr, "VLBayes::loadState: cannot rename %s to %s: %s\n", file.constData(),
                          bad.constData(), std::strerror(errno));
         // Whatever the failed load left, the fallback starts from fresh data.
-        if (!freshData("VLBayes::loadState"))
-            return;
+        destroyTrainingData(data);
+        data = newData("VLBayes::loadState");
+        if (data == nullptr)
+            return nullptr;
     }
 
     if (startPath.isEmpty())
-        return;
-    const QByteArray start = encodedPath(startPath);
-    {
-        const Exclusive lock(m_dataLock);
-        ++m_generation;
-        if (!guarded("VLBayes::loadState",
-                     [&] { error = loadTrainedData(start.constData(), m_data, nullptr, nullptr); }))
-            error = "exception while loading";
-    }
+        return data;
+    error = readInto(startPath, data);
     if (error != nullptr) {
         std::fprintf(stderr, "VLBayes::loadState: failed to load orig: %s\n", error);
-        freshData("VLBayes::loadState");
+        destroyTrainingData(data);
+        data = newData("VLBayes::loadState");
     }
+    return data;
 }
 
 void VLBayes::saveState() {
@@ -234,17 +290,30 @@ int VLBayes::evaluateEMail(const DataEmailMessage &message, float &prob) {
 void VLBayes::evaluateAhead(const DataEmailMessage &message, int lane) {
     if (QCoreApplication::instance() == nullptr)
         return;
+    loadInBackground();
+    if (m_loading.busy()) {
+        // Asked for once the data is in; past the worker's bound the oldest go, as there.
+        if (m_held.size() >= VLBayesAhead::kMaxJobs)
+            m_held.pop_front();
+        m_held.push_back({message.headers, message.body_, lane});
+        return;
+    }
+    // No thread for the read: done here, as any need would.
     loadNow();
+    submitAhead(message.headers, message.body_, lane);
+}
+
+void VLBayes::submitAhead(const QString &headers, const QString &body, int lane) {
     if (m_data == nullptr)
         return;
     if (!m_ahead) {
         if (m_aheadFailed)
             return;
-        const auto evaluate = [this](const QString &headers, const QString &body) {
+        const auto evaluate = [this](const QString &jobHeaders, const QString &jobBody) {
             VLBayesAhead::Result result;
             // Nothing may leave the worker's thread: a failure is an undecided verdict.
             guarded("VLBayes::evaluateAhead", [&] {
-                const QByteArray text = messageText(headers, body);
+                const QByteArray text = messageText(jobHeaders, jobBody);
                 const std::shared_lock lock(m_dataLock);
                 result.generation = m_generation;
                 if (m_data != nullptr)
@@ -262,20 +331,33 @@ void VLBayes::evaluateAhead(const DataEmailMessage &message, int lane) {
         // The worker's thread ends with the application, before anything it uses goes.
         qAddPostRoutine([] { self().stopAhead(); });
     }
-    m_ahead->submit(message.headers, message.body_, lane);
+    m_ahead->submit(headers, body, lane);
 }
 
 void VLBayes::forgetAhead(const DataEmailMessage &message) {
+    // As the worker does: the message's job goes, and those asked before it in its lane.
+    const auto held = std::find_if(m_held.begin(), m_held.end(), [&message](const HeldJob &job) {
+        return job.headers.constData() == message.headers.constData() &&
+               job.headers.size() == message.headers.size() &&
+               job.body.constData() == message.body_.constData() && job.body.size() == message.body_.size();
+    });
+    if (held != m_held.end()) {
+        const int lane = held->lane;
+        const auto through = std::next(held);
+        m_held.erase(
+            std::remove_if(m_held.begin(), through, [lane](const HeldJob &job) { return job.lane == lane; }),
+            through);
+    }
     if (m_ahead)
         m_ahead->forget(message.headers, message.body_);
 }
 
 std::size_t VLBayes::pendingAhead() const {
-    return m_ahead ? m_ahead->pending() : 0;
+    return m_held.size() + (m_ahead ? m_ahead->pending() : 0);
 }
 
 bool VLBayes::aheadIdle() const {
-    return !m_ahead || m_ahead->idle();
+    return m_held.empty() && (!m_ahead || m_ahead->idle());
 }
 
 void VLBayes::stopAhead() {

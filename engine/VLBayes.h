@@ -1,16 +1,21 @@
 #pragma once
 // The application's one set of Bayes training data and its file "bayesdata.vlp" in the
-// data folder: loaded once the program's window shows (or at its first need), asked for a
-// verdict on every message, trained on the messages the user marks and saved after each
-// processing run.
+// data folder: read on a thread of its own from the program's start (or at its first need),
+// asked for a verdict on every message, trained on the messages the user marks and saved
+// after each processing run.
+
+#include "data/vl_background_load.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 
 class DataEmailMessage;
+class QObject;
 class VLBayesAhead;
 struct ExportedData;
 
@@ -34,8 +39,22 @@ public:
     // save) or at loadNow(), whichever comes first, so that start-up can show its window
     // before it reads a big file. The data folder is the one of this call.
     void loadStateWhenNeeded(const QString &startPath);
-    // Carries out the load asked for with loadStateWhenNeeded, if it is still to be done.
+    // Carries out the load asked for with loadStateWhenNeeded, if it is still to be done, or
+    // takes over the one under way on its own thread, waiting for it.
     void loadNow();
+    // Starts the load asked for with loadStateWhenNeeded on a thread of its own, if it is
+    // still to be done and an application runs; the data read is taken over on the
+    // application's thread once the read has ended. Until then every need of the data waits
+    // for it (a verdict asked for ahead is held, and asked for once the data is in); without
+    // a thread the load stays asked for.
+    void loadInBackground();
+    // Whether the data can be used at once: no load is asked for or under way.
+    [[nodiscard]] bool ready() const { return !m_loadPending && !m_loading.busy(); }
+    // Calls then once the data can be used: within this call when it can and nothing asked
+    // for before still waits, else from the event loop once the data is taken over, in the
+    // order asked; not at all once context is gone. A load only asked for starts now on its
+    // own thread, or here where no thread can be had.
+    void whenReady(QObject *context, std::function<void()> then);
     // Writes the state file when training changed the data since the last load or save; a
     // failed write leaves the data marked changed, so the next call tries again.
     void saveState();
@@ -50,7 +69,8 @@ public:
     // Starts working out the verdict on this message on a thread of its own, so that a
     // later evaluateEMail of it (the message or a copy sharing its texts) finds it ready.
     // Only where an application runs, which stops that thread as it ends. Messages asked for
-    // in one lane are evaluated in the order asked; see VLBayesAhead.
+    // in one lane are evaluated in the order asked; see VLBayesAhead. While the data is being
+    // read the message waits for it here, and a load only asked for starts.
     void evaluateAhead(const DataEmailMessage &message, int lane = 0);
     // Drops a verdict asked for ahead and not taken: this message's, and those asked before it
     // in its lane.
@@ -79,11 +99,26 @@ public:
     }
 
 private:
+    // A verdict asked for ahead while the data was being read.
+    struct HeldJob {
+        QString headers;
+        QString body;
+        int lane = 0;
+    };
+
     VLBayes() = default;
     ~VLBayes();
     // Replaces the training data by fresh data; false (traced) when none could be made.
     bool freshData(const char *where);
     void load(const QString &path, const QString &startPath);
+    // The data of the state file at path, else of the start-up table, as loadState says;
+    // null (traced) when no data could be made. Touches nothing of this object's.
+    static ExportedData *readState(const QString &path, const QString &startPath);
+    // Replaces the training data by data, which is this object's from now on.
+    void install(ExportedData *data);
+    // Takes over the data the load on its own thread read, and asks for the verdicts held.
+    void takeRead();
+    void submitAhead(const QString &headers, const QString &body, int lane);
     void stopAhead();
 
     // Written on the application's thread only, under an exclusive lock, read there freely
@@ -100,4 +135,8 @@ private:
     bool m_loadPending = false;
     QString m_pendingPath;
     QString m_pendingStartPath;
+    // The load on its own thread, and the data it read: the read's alone until taken over.
+    VLBackgroundLoad m_loading;
+    ExportedData *m_read = nullptr;
+    std::deque<HeldJob> m_held;
 };

@@ -18,45 +18,13 @@
 #include "engine/VLBayes.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdio>
 
 namespace {
-
-// The trained data and the mail log are the biggest files of a long-used data folder: they
-// are read from the event loop once the window has painted itself (or a second after start,
-// when the window is not shown), one event each, so the user sees the window while they
-// load. Whatever needs either before then loads it at once.
-class LoadWhenPainted : public QObject {
-public:
-    explicit LoadWhenPainted(QWidget *window) : QObject(window), m_window(window) {
-        window->installEventFilter(this);
-        QTimer::singleShot(1000, this, &LoadWhenPainted::loadSoon);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_window && event->type() == QEvent::Paint)
-            loadSoon();
-        return false;
-    }
-
-private:
-    void loadSoon() {
-        m_window->removeEventFilter(this);
-        // After the paint being handled now, and what the loop has to do for it.
-        QTimer::singleShot(0, qApp, [] { VLBayes::self().loadNow(); });
-        QTimer::singleShot(0, qApp, [] { VLHistory::self()->loadNow(); });
-        deleteLater();
-    }
-
-    QWidget *m_window;
-};
 
 int alreadyRunning() {
     std::fprintf(stderr, "main: VLSingleApplication already running\n");
@@ -84,17 +52,23 @@ void launcherPrepareData(const QString &home) {
     if (!QFileInfo(Store::dataDir()).isDir())
         std::fprintf(stderr, "velloran: %s: does not exist\n", qPrintable(Store::dataDir()));
 
+    // The trained data and the mail log are the biggest files of a long-used data folder:
+    // they are read on threads of their own from now on, while the window comes up, and
+    // whatever needs either before it is in waits for it.
     VLBayes &bayes = VLBayes::self();
     // Set counts, even to an empty value.
-    if (qEnvironmentVariableIsSet("VL_BAYES_INIT"))
+    if (qEnvironmentVariableIsSet("VL_BAYES_INIT")) {
         bayes.initState();
-    else
+    } else {
         bayes.loadStateWhenNeeded(home + QStringLiteral("/.brindlecot/Velloran/data/vlBayesTable.vlp"));
+        bayes.loadInBackground();
+    }
 
     // The cache narrows a folder that is open to others and clears what a killed run left
     // half-written, now rather than at its first copy.
     VLFileCache::self();
     VLHistory::self()->loadWhenNeeded();
+    VLHistory::self()->loadInBackground();
     VLSeenEmailList::self()->load();
     VLSeenEmailList::self()->print();
 }
@@ -139,8 +113,6 @@ int launcherMain(int argc, char **argv, const VLWindowOpener &openWindows) {
     launcherPrepareData(home);
 
     std::unique_ptr<QWidget> window = openWindows(StoreOptions::options()->general);
-    if (window)
-        new LoadWhenPainted(window.get());
     app.exec();
 
     launcherSaveAll();

@@ -18,8 +18,9 @@ using VLWindowOpener = std::function<std::unique_ptr<QWidget>(const DataOptionsG
 
 // Creates the three per-user folders under home (the cache folder the user's alone), sets
 // the data folder ($VL_STOREDIR or the default), opens the message cache (which clears what
-// a killed run left half-written), loads the seen list, and asks for the Bayes state and the
-// mail log, which load at their first need or once the main window has painted itself.
+// a killed run left half-written), loads the seen list, and starts reading the Bayes state
+// and the mail log on threads of their own (read at their first need where no thread can be
+// had).
 void launcherPrepareData(const QString &home);
 
 // Trims the message cache, saves the six stores (each failure one "main: %s" line on

@@ -20,11 +20,17 @@ VLDeleteMarks::VLDeleteMarks(QObject *parent) : QObject(parent) {
     MailBox *box = MailBox::self();
     connect(box, &MailBox::sigStayed, this,
             [this](const DataAccount &, const QList<QPair<QString, QString>> &uids, bool) { stayed(uids); });
+    // The first check of a session may come while the log is still being read: what its
+    // listing corrects, and the write at its end, wait for the log in the order they came.
     connect(box, qOverload<const DataAccount &, const DataEmailMessage &, bool>(&MailBox::sigMessageData),
-            this, [this](const DataAccount &, const DataEmailMessage &message, bool) { listed(message); });
+            this, [this](const DataAccount &, const DataEmailMessage &message, bool) {
+                VLHistory::self()->whenReady(this, [this, message] { listed(message); });
+            });
     connect(box, &MailBox::sigListEnded, this, [this] {
-        if (std::exchange(m_changed, false))
-            m_write.start();
+        VLHistory::self()->whenReady(this, [this] {
+            if (std::exchange(m_changed, false))
+                m_write.start();
+        });
     });
 }
 

@@ -8,6 +8,7 @@
 #include "app/maillist/VLRescan.h"
 #include "app/maillist/VLRowCommands.h"
 #include "app/maillist/VLScannerItem.h"
+#include "app/records/vl_history.h"
 #include "app/records/vl_seen_email_list.h"
 
 #include "data/store_list_filters.h"
@@ -16,6 +17,7 @@
 #include "data/store_tools.h"
 #include "data/time_units.h"
 #include "data/vl_peer_text.h"
+#include "engine/VLBayes.h"
 #include "engine/VLDNSRBL.h"
 #include "engine/VLScanner.h"
 #include "engine/VLTM.h"
@@ -203,12 +205,36 @@ void VLMailLister::arrive(std::function<void()> step) {
 
 void VLMailLister::wait(std::function<void()> step, bool alone) {
     m_arrivals.push_back({std::move(step), alone});
-    if (!m_sliceTimer.isActive() && !m_taking)
+    if (!m_sliceTimer.isActive() && !m_taking && !m_waitingForData)
         m_sliceTimer.start();
 }
 
+bool VLMailLister::dataReady() {
+    if (m_waitingForData)
+        return false;
+    const bool bayes = VLBayes::self().ready();
+    if (bayes && VLHistory::self()->ready())
+        return true;
+    // The first check of a session may come before the classifier's table and the mail log
+    // are read, each on a thread of its own: what it brings waits for them here, and the
+    // window is free meanwhile.
+    std::fprintf(stderr, "VLMailLister::takeSlice: %d arrivals wait for %s\n", int(m_arrivals.size()),
+                 bayes ? "the mail log" : "the Bayes table");
+    m_waitingForData = true;
+    const auto resume = [this] {
+        m_waitingForData = false;
+        if (!m_arrivals.empty() && !m_sliceTimer.isActive() && !m_taking)
+            m_sliceTimer.start();
+    };
+    if (!bayes)
+        VLBayes::self().whenReady(this, resume);
+    else
+        VLHistory::self()->whenReady(this, resume);
+    return false;
+}
+
 void VLMailLister::takeSlice() {
-    if (m_taking || m_arrivals.empty())
+    if (m_taking || m_arrivals.empty() || !dataReady())
         return;
     m_taking = true;
     m_table->holdPaintingAWhile();

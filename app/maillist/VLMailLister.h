@@ -166,6 +166,9 @@ private:
     void wait(std::function<void()> step, bool alone = false);
     // Takes in arrivals for one slice, then leaves the rest to the event loop.
     void takeSlice();
+    // Whether the data the arrivals need is in; else they wait for it, and the slices go on
+    // from the event loop once it is.
+    bool dataReady();
     // Takes in every arrival now: for what must see the list as the servers gave it.
     void takeAll();
     // One copy of the account for a run of arrivals from the same mailbox.
@@ -197,6 +200,8 @@ private:
     int m_sliceMs = VLRowPass::kSliceMs;
     // An arrival is being handled: arrivals taken in now would overtake it.
     bool m_taking = false;
+    // The arrivals wait for the Bayes table or the mail log to be read.
+    bool m_waitingForData = false;
     std::shared_ptr<const DataAccount> m_lastAccount;
 
     struct Progress {

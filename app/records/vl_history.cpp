@@ -13,6 +13,22 @@
 #include <cstdio>
 #include <system_error>
 
+struct VLHistory::Read {
+    QList<DataEmailSummary *> list;
+    Dict dict;
+    bool ok = false;
+
+    Read() = default;
+    Read(const Read &) = delete;
+    Read &operator=(const Read &) = delete;
+    ~Read() { qDeleteAll(list); }
+    void reset() {
+        dict.clear();
+        qDeleteAll(list);
+        list.clear();
+    }
+};
+
 VLHistory *VLHistory::self() {
     static VLHistory *const history = new VLHistory();
     return history;
@@ -32,6 +48,8 @@ void VLHistory::forget() {
 
 void VLHistory::clear() {
     m_loadPending = false;
+    // A read under way ends first, and what it read goes with the rest.
+    m_loading.finish();
     // A write still under way would put back, after the clearing, the file it was making.
     settle();
     forget();
@@ -39,20 +57,71 @@ void VLHistory::clear() {
 
 QString VLHistory::load() {
     m_loadPending = false;
+    // This call reads the file itself: a read under way is over before.
+    m_loading.finish();
     settle();
-    if (m_file.readCurrentElseBackup([this] { forget(); }, [this](QFile &file) { return readFile(file); }))
+    const std::unique_ptr<Read> entries = read();
+    take(*entries);
+    if (entries->ok)
         return QString();
     return QStringLiteral("history: cannot load");
 }
 
 void VLHistory::loadNow() {
+    if (m_loading.busy()) {
+        m_loading.finish();
+        return;
+    }
     if (!m_loadPending)
         return;
     if (const QString error = load(); !error.isNull())
         std::fprintf(stderr, "VLHistory::loadNow: %s\n", qPrintable(error));
 }
 
-bool VLHistory::readFile(QFile &file) {
+void VLHistory::loadInBackground() {
+    if (!m_loadPending || m_loading.busy())
+        return;
+    // The file is the read's alone: a write under way ends first, and every later one takes
+    // the read over before it begins.
+    settle();
+    m_loadPending = false;
+    if (!m_loading.start([this] { m_read = read(); }, [this] { takeRead(); }))
+        m_loadPending = true;
+}
+
+void VLHistory::takeRead() {
+    const std::unique_ptr<Read> entries = std::move(m_read);
+    if (entries)
+        take(*entries);
+    else
+        forget();
+    if (!entries || !entries->ok)
+        std::fprintf(stderr, "VLHistory::loadNow: history: cannot load\n");
+}
+
+void VLHistory::whenReady(QObject *context, std::function<void()> then) {
+    loadInBackground();
+    // No thread for it: read here, as any use would.
+    if (m_loadPending)
+        loadNow();
+    m_loading.whenDone(context, std::move(then));
+}
+
+std::unique_ptr<VLHistory::Read> VLHistory::read() {
+    auto entries = std::make_unique<Read>();
+    Read &into = *entries;
+    into.ok = m_file.readCurrentElseBackup([&into] { into.reset(); },
+                                           [&into](QFile &file) { return readFile(file, into); });
+    return entries;
+}
+
+void VLHistory::take(Read &entries) {
+    forget();
+    m_list.swap(entries.list);
+    m_dict.swap(entries.dict);
+}
+
+bool VLHistory::readFile(QFile &file, Read &into) {
     int line = 0;
     for (;;) {
         if (file.atEnd()) {
@@ -67,8 +136,8 @@ bool VLHistory::readFile(QFile &file) {
                 delete entry;
                 return true;
             }
-            m_list.append(entry);
-            index(entry);
+            into.list.append(entry);
+            index(into.dict, entry);
             continue;
         }
         delete entry;
@@ -228,10 +297,10 @@ void VLHistory::settle() {
         m_writer.join();
 }
 
-void VLHistory::index(DataEmailSummary *entry) {
+void VLHistory::index(Dict &dict, DataEmailSummary *entry) {
     // Of two entries of one message (a hand-edited file), the first and newest is the one
     // that updates find.
-    DataEmailSummary *&slot = m_dict[keyOf(*entry)];
+    DataEmailSummary *&slot = dict[keyOf(*entry)];
     if (!slot)
         slot = entry;
 }
@@ -239,7 +308,7 @@ void VLHistory::index(DataEmailSummary *entry) {
 void VLHistory::rebuildDict() {
     m_dict.clear();
     for (DataEmailSummary *entry : std::as_const(m_list))
-        index(entry);
+        index(m_dict, entry);
 }
 
 void VLHistory::print() {

@@ -3,6 +3,7 @@
 // "history" and rewritten whole after every processing run.
 
 #include "data/data_email.h"
+#include "data/vl_background_load.h"
 #include "data/vl_file.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 class QObject;
@@ -27,8 +29,21 @@ public:
     // whichever comes first, so that start-up can show its window before it reads a long
     // log. The data folder is the one the log was made in, as for load().
     void loadWhenNeeded() { m_loadPending = true; }
-    // Carries out the load asked for with loadWhenNeeded, if it is still to be done.
+    // Carries out the load asked for with loadWhenNeeded, if it is still to be done, or
+    // takes over the one under way on its own thread, waiting for it.
     void loadNow();
+    // Starts the load asked for with loadWhenNeeded on a thread of its own, if it is still
+    // to be done and an application runs; the entries are taken over on the application's
+    // thread once the file is read, and until then every use of the log (any call below)
+    // waits for the read. Without a thread the load stays asked for.
+    void loadInBackground();
+    // Whether the log can be used at once: no load is asked for or under way.
+    [[nodiscard]] bool ready() const { return !m_loadPending && !m_loading.busy(); }
+    // Calls then once the log can be used: within this call when it can and nothing asked
+    // for before still waits, else from the event loop once the entries are taken over, in
+    // the order asked; not at all once context is gone. A load only asked for starts now on
+    // its own thread, or here where no thread can be had.
+    void whenReady(QObject *context, std::function<void()> then);
     // Merges one processed message: an entry of the same message gets the new status text
     // and the union of the logging bits; otherwise a new entry goes to the front. A time
     // of 0 stands for now.
@@ -55,8 +70,8 @@ public:
     void dumpKeepingDays(int keepDays);
     // The same on a thread of its own, as dumpLater.
     void dumpLaterKeepingDays(int keepDays, QObject *context, std::function<void()> done);
-    // Empties the log in memory (a load still to be done is not done); the file follows at
-    // the next dump.
+    // Empties the log in memory (a load still to be done is not done, and what a load under
+    // way reads goes too); the file follows at the next dump.
     void clear();
     // The entries, newest first; owned by the log.
     [[nodiscard]] const QList<DataEmailSummary *> *emailList() {
@@ -77,22 +92,35 @@ private:
 
     // Two accounts may use the same uid, so the message identity is part of the key.
     using Key = QPair<QString, QString>;
+    using Dict = QHash<Key, DataEmailSummary *>;
     static Key keyOf(const DataEmailSummary &entry) { return Key(entry.uid, entry.ident); }
+    // The entries one read of the file made, theirs until taken over.
+    struct Read;
 
     void forget();
-    bool readFile(QFile &file);
+    // Reads the current file, else the backup; touches nothing of this object's but the file.
+    std::unique_ptr<Read> read();
+    static bool readFile(QFile &file, Read &into);
+    // Puts the entries read in place of the log's.
+    void take(Read &entries);
+    // Takes over what the load on its own thread read.
+    void takeRead();
     void write(bool limited, qint64 keep);
     // Drops the entries older than keep seconds, with limited.
     void prune(bool limited, qint64 keep);
     // Ends the writing of the open file, the end line first; traced when it failed.
     void commit();
-    void index(DataEmailSummary *entry);
+    static void index(Dict &dict, DataEmailSummary *entry);
     void rebuildDict();
 
     VLFile m_file;
     QList<DataEmailSummary *> m_list;
-    QHash<Key, DataEmailSummary *> m_dict;
+    Dict m_dict;
     bool m_loadPending = false;
     // Writes the file for dumpLater; the file is its alone until it is joined.
     std::thread m_writer;
+    // Reads the file for loadInBackground; the file and what it reads are its alone until
+    // they are taken over.
+    VLBackgroundLoad m_loading;
+    std::unique_ptr<Read> m_read;
 };

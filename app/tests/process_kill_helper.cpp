@@ -65,8 +65,10 @@ int main(int argc, char **argv) {
         return 2;
     }
     Store::setDataDir(args[1]);
-    // As the program's start does: the log of earlier runs is read at its first use.
+    // As the program's start does: the log of earlier runs is read on a thread of its own,
+    // and its first use waits for it.
     VLHistory::self()->loadWhenNeeded();
+    VLHistory::self()->loadInBackground();
     DataAccount account;
     const auto server = [&args](auto &in) {
         in.serverAddress = args[3];

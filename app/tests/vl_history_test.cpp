@@ -1,5 +1,6 @@
 // The mail log: merging processed messages, the keep period, and reading its file back
-// (current file, else backup) with the end line as proof that the file is whole.
+// (current file, else backup, at the first use or on a thread of its own) with the end line
+// as proof that the file is whole.
 
 #include "OwnProcess.h"
 #include "data_folder.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -151,9 +154,10 @@ TEST(VLHistory, ClearThenDumpWritesOnlyTheEndLine) {
     EXPECT_TRUE(history->emailList()->isEmpty());
 }
 
-// Start-up asks for the load and shows its window first: whatever uses the log first finds
-// the file's entries in it, and a write never goes over a file not yet read; a clear still
-// means an empty log.
+// Start-up asks for the load and shows its window first, the load on a thread of its own
+// where an application runs: whatever uses the log first finds the file's entries in it
+// (taking over a read under way, waiting for it), and a write never goes over a file not
+// yet read, the write at the program's end included; a clear still means an empty log.
 TEST(VLHistory, ALoadAskedForIsDoneAtTheFirstUse) {
     VL_IN_OWN_PROCESS();
     DataFolder folder;
@@ -173,19 +177,84 @@ TEST(VLHistory, ALoadAskedForIsDoneAtTheFirstUse) {
         {"the launcher's call", [history] { history->loadNow(); }, {u"u2"_s, u"u1"_s}},
         {"a clear", [history] { history->clear(); }, {}},
     };
-    for (const Use &use : uses) {
-        SCOPED_TRACE(use.name);
-        history->clear();
-        history->update(message("u1", "a@x"), status("Spam", 1), 0);
-        history->update(message("u2", "b@x"), status("Legit", 0x40), 0);
-        history->dump();
+    for (const bool ownThread : {false, true}) {
+        SCOPED_TRACE(ownThread ? "read on its own thread" : "read at the use");
+        int argc = 0;
+        std::optional<QCoreApplication> app;
+        if (ownThread)
+            app.emplace(argc, nullptr);
+        for (const Use &use : uses) {
+            SCOPED_TRACE(use.name);
+            history->clear();
+            history->update(message("u1", "a@x"), status("Spam", 1), 0);
+            history->update(message("u2", "b@x"), status("Legit", 0x40), 0);
+            history->dump();
+            history->clear();
+            history->loadWhenNeeded();
+            history->loadInBackground();
+            EXPECT_FALSE(history->ready());
+            use.act();
+            EXPECT_TRUE(history->ready());
+            EXPECT_EQ(uidsOf(*history), use.uids);
+            history->dump();
+            ASSERT_TRUE(history->load().isNull());
+            EXPECT_EQ(uidsOf(*history), use.uids) << "as written";
+        }
+    }
+}
+
+// Whoever can wait for the log while it is read on its own thread is called once the
+// entries are in, from the event loop and in the order asked, never for a context gone
+// meanwhile. A use that cannot wait takes the read over first: its record goes in beside
+// the file's entries, once, and those waiting are still called after it, not within it.
+TEST(VLHistory, WhoWaitsForTheReadIsCalledInOrderOnceTheEntriesAreIn) {
+    VL_IN_OWN_PROCESS();
+    DataFolder folder;
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    VLHistory *history = VLHistory::self();
+    history->update(message("u1", "a@x"), status("Spam", 1), 0);
+    history->update(message("u2", "b@x"), status("Legit", 0x40), 0);
+    history->dump();
+
+    for (const bool useFirst : {false, true}) {
+        SCOPED_TRACE(useFirst ? "an update takes the read over" : "the read ends by itself");
         history->clear();
         history->loadWhenNeeded();
-        use.act();
-        EXPECT_EQ(uidsOf(*history), use.uids);
-        history->dump();
-        ASSERT_TRUE(history->load().isNull());
-        EXPECT_EQ(uidsOf(*history), use.uids) << "as written";
+        QStringList calls;
+        QObject context;
+        auto gone = std::make_unique<QObject>();
+        const auto call = [&](const char *name) {
+            return [&calls, history, name] {
+                calls << QLatin1String(name) + u' ' + uidsOf(*history).join(u',');
+            };
+        };
+        // The first to wait starts the read.
+        history->whenReady(&context, call("first"));
+        EXPECT_FALSE(history->ready());
+        history->whenReady(gone.get(), call("gone"));
+        history->whenReady(&context, call("second"));
+        gone.reset();
+        EXPECT_TRUE(calls.isEmpty()) << "never within the call while the log is read";
+        if (useFirst) {
+            history->update(message("new", "n@x"), status("Spam", 1), 0);
+            EXPECT_TRUE(history->ready());
+            EXPECT_TRUE(calls.isEmpty()) << "not within the update";
+            // Asked now, it still goes behind those that waited.
+            history->whenReady(&context, call("third"));
+        }
+        const QString log = useFirst ? u"new,u2,u1"_s : u"u2,u1"_s;
+        QStringList expected{u"first "_s + log, u"second "_s + log};
+        if (useFirst)
+            expected << u"third "_s + log;
+        QElapsedTimer waited;
+        waited.start();
+        while (calls.size() < expected.size() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        EXPECT_EQ(calls, expected);
+        calls.clear();
+        history->whenReady(&context, call("ready"));
+        EXPECT_EQ(calls, QStringList{u"ready "_s + log}) << "at once";
     }
 }
 

@@ -573,13 +573,25 @@ void VLMainWindow::slotAccountsSetup() {
 }
 
 void VLMainWindow::slotStatistics() {
-    VLStatistics dialog(nullptr, "statistics");
-    dialog.exec();
+    openStatistics("statistics");
 }
 
 void VLMainWindow::slotMailLog() {
-    VLStatistics dialog(nullptr, "maillog");
-    dialog.exec();
+    openStatistics("maillog");
+}
+
+void VLMainWindow::openStatistics(const char *name) {
+    // Everything the dialog shows is the mail log's: at the start of a session the log may
+    // still be being read, and the dialog opens once it is in. Asked for again meanwhile, it
+    // opens once.
+    if (m_statisticsAsked)
+        return;
+    m_statisticsAsked = true;
+    VLHistory::self()->whenReady(this, [this, name] {
+        m_statisticsAsked = false;
+        VLStatistics dialog(nullptr, name);
+        dialog.exec();
+    });
 }
 
 void VLMainWindow::slotHelpContents() {
@@ -839,7 +851,8 @@ void VLMainWindow::loadDNSRBL() {
 }
 
 void VLMainWindow::slotSendSummary() {
-    m_summary.sendIfDue();
+    // The summary is counted from the mail log, which may still be being read.
+    VLHistory::self()->whenReady(this, [this] { m_summary.sendIfDue(); });
 }
 
 void VLMainWindow::slotStartup() {

@@ -133,6 +133,8 @@ private:
     void showBusy();
     // A processing run started or ended.
     void processingChanged(bool running);
+    // Opens the statistics dialog under that name once the mail log is in.
+    void openStatistics(const char *name);
 
     QSplitter *m_lr;
     QSplitter *m_tb;
@@ -181,6 +183,8 @@ private:
     RKTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
     VLSummaryMailer m_summary;
+    // The statistics dialog waits for the mail log to be read.
+    bool m_statisticsAsked = false;
     QSet<QString> m_shownWarnings;
     QPointer<DialogLogin> m_loginPrompt;
 };

@@ -1,6 +1,6 @@
 // The Bayes state of the application: its file in the data folder, the start-up table it
-// falls back to, what happens to a damaged file, saving only what changed, and the text
-// the classifier is given.
+// falls back to, what happens to a damaged file, saving only what changed, reading it on a
+// thread of its own, and the text the classifier is given.
 
 #include "VLBayes.h"
 
@@ -9,12 +9,16 @@
 
 #include "TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -220,9 +224,10 @@ TEST_F(BayesState, AnUnreadableStartupTableLeavesFreshData) {
 
 } // namespace
 
-// Start-up asks for the load and shows its window first: whatever needs the data first
-// gets it as loadState would have given it, from the data folder of the request, and the
-// load is done once.
+// Start-up asks for the load and shows its window first, the load on a thread of its own
+// where an application runs: whatever needs the data first gets it as loadState would have
+// given it, from the data folder of the request (taking over a read under way, waiting for
+// it), and the load is done once.
 TEST_F(BayesState, ALoadAskedForIsDoneAtTheFirstNeed) {
     const QString table = startupTable();
     // Another data folder with a damaged state file, which a load from there would put
@@ -240,22 +245,76 @@ TEST_F(BayesState, ALoadAskedForIsDoneAtTheFirstNeed) {
         {"asking whether it is loaded", [] { EXPECT_TRUE(VLBayes::self().loaded()); }},
         {"the launcher's call", [] { VLBayes::self().loadNow(); }},
     };
-    for (const Need &need : needs) {
-        SCOPED_TRACE(need.name);
-        VLBayes::self().initState();
-        VLBayes::self().loadStateWhenNeeded(table);
-        // The folder of the request counts, not the one of the first need.
-        useFolder(elsewhere.path());
-        need.act();
-        useFolder(dir.path());
-        EXPECT_TRUE(exists(elsewhere.file("bayesdata.vlp")));
-        EXPECT_FALSE(exists(elsewhere.file("bayesdata.vlp.bad")));
-        EXPECT_EQ(verdict(fixture(kSpam[kHeldOut])), VLBayes::Junk);
-        EXPECT_EQ(verdict(fixture(kHam[kHeldOut])), VLBayes::Legitimate);
-        EXPECT_FALSE(exists(stateFile())) << "nothing trained before the load is saved by it";
-        // Done once: asking again loads nothing over what training changed.
-        const bool dirty = VLBayes::self().dirty();
-        VLBayes::self().loadNow();
-        EXPECT_EQ(VLBayes::self().dirty(), dirty);
+    for (const bool ownThread : {false, true}) {
+        SCOPED_TRACE(ownThread ? "read on its own thread" : "read at the need");
+        int argc = 0;
+        std::optional<QCoreApplication> app;
+        if (ownThread)
+            app.emplace(argc, nullptr);
+        for (const Need &need : needs) {
+            SCOPED_TRACE(need.name);
+            VLBayes::self().initState();
+            VLBayes::self().loadStateWhenNeeded(table);
+            // The folder of the request counts, not the one of the first need.
+            useFolder(elsewhere.path());
+            VLBayes::self().loadInBackground();
+            EXPECT_FALSE(VLBayes::self().ready());
+            need.act();
+            EXPECT_TRUE(VLBayes::self().ready());
+            useFolder(dir.path());
+            EXPECT_TRUE(exists(elsewhere.file("bayesdata.vlp")));
+            EXPECT_FALSE(exists(elsewhere.file("bayesdata.vlp.bad")));
+            EXPECT_EQ(verdict(fixture(kSpam[kHeldOut])), VLBayes::Junk);
+            EXPECT_EQ(verdict(fixture(kHam[kHeldOut])), VLBayes::Legitimate);
+            EXPECT_FALSE(exists(stateFile())) << "nothing trained before the load is saved by it";
+            // Done once: asking again loads nothing over what training changed.
+            const bool dirty = VLBayes::self().dirty();
+            VLBayes::self().loadNow();
+            EXPECT_EQ(VLBayes::self().dirty(), dirty);
+        }
     }
+}
+
+// The first check's messages may come while the table is being read on its own thread:
+// their verdicts asked for ahead wait for it, and are worked out on it once it is in, ready
+// for their scans; one dropped meanwhile is never worked out. Whoever waits for the table is
+// called once it is in, in the order asked.
+TEST_F(BayesState, VerdictsAskedAheadWhileTheTableIsReadWaitForIt) {
+    const QString table = startupTable();
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    VLBayes &bayes = VLBayes::self();
+    bayes.initState();
+    bayes.loadStateWhenNeeded(table);
+    const DataEmailMessage earlier = fixture(kHam[0]);
+    const DataEmailMessage spam = fixture(kSpam[kHeldOut]);
+    const DataEmailMessage ham = fixture(kHam[kHeldOut]);
+    QStringList calls;
+    QObject context;
+    bayes.whenReady(&context, [&] { calls << u"first"_s; });
+    EXPECT_TRUE(calls.isEmpty()) << "not within the call while the table is read";
+    bayes.evaluateAhead(earlier);
+    bayes.evaluateAhead(spam);
+    bayes.evaluateAhead(ham, 1);
+    bayes.whenReady(&context, [&] { calls << u"second"_s; });
+    EXPECT_EQ(bayes.pendingAhead(), 3u);
+    bayes.forgetAhead(earlier);
+    EXPECT_EQ(bayes.pendingAhead(), 2u);
+    EXPECT_FALSE(bayes.aheadIdle());
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!(bayes.ready() && bayes.aheadIdle()) && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(bayes.ready());
+    ASSERT_TRUE(bayes.aheadIdle());
+    EXPECT_EQ(calls, (QStringList{u"first"_s, u"second"_s}));
+    const std::uint64_t taken = bayes.takenAhead();
+    EXPECT_EQ(verdict(spam), VLBayes::Junk);
+    EXPECT_EQ(verdict(ham), VLBayes::Legitimate);
+    EXPECT_EQ(bayes.takenAhead(), taken + 2) << "both worked out ahead, on the table read";
+    EXPECT_EQ(bayes.pendingAhead(), 0u);
+    // Ready: called at once.
+    bayes.whenReady(&context, [&] { calls << u"third"_s; });
+    EXPECT_EQ(calls.size(), 3);
 }
