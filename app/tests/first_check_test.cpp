@@ -61,7 +61,7 @@ QByteArray listedMessage(int i) {
 
 DataEmailMessage loggedMessage(int i) {
     DataEmailMessage m;
-    m.uid = u"UID%1-0000.%2"_s.arg(i).arg(i * 7919);
+    m.uid = u"UID%1-0000.%2"_s.arg(i).arg(qint64(i) * 7919);
     m.messageID = u"%1.%2@mail.example.org"_s.arg(i).arg(i * 31);
     m.from = u"Sender %1 <sender%1@example.de>"_s.arg(i % 500);
     m.subject = u"Re: [list] a subject line of ordinary length, number %1"_s.arg(i);
