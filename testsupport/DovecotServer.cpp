@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <pwd.h>
 #include <stdexcept>
@@ -268,6 +270,22 @@ void DovecotServer::cutSessions() {
     for (const auto &p : descendants(m_server->pid())) {
         if (sessions.contains(p.second))
             ::kill(pid_t(p.first), SIGKILL);
+    }
+}
+
+bool DovecotServer::waitForSessionsToEnd(int timeoutMs) {
+    if (!m_server)
+        return true;
+    static const QList<QByteArray> sessions{"pop3", "imap"};
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const auto all = descendants(m_server->pid());
+        if (std::none_of(all.cbegin(), all.cend(), [](const auto &p) { return sessions.contains(p.second); }))
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(10);
     }
 }
 

@@ -44,6 +44,9 @@ public:
 
     // Kills the processes serving logged-in sessions: their clients see the link drop.
     void cutSessions();
+    // Waits until no process serves a logged-in session any more: a session's process writes
+    // the mailbox's index as it ends, after its client has gone. False when time ran out.
+    bool waitForSessionsToEnd(int timeoutMs = 10000);
     // Freezes the processes serving logged-in sessions, or lets them go on: a command sent
     // meanwhile waits for its answer as long as the test likes, as over a slow link.
     void holdSessions(bool hold);

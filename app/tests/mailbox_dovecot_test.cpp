@@ -63,6 +63,9 @@ protected:
     // would: the file keeps its name, and with it its uid, and the size the server noted
     // beside that uid goes, so that it measures the file anew.
     static void replaceKeepingId(const QString &maildir, const QByteArray &marker, const QByteArray &bytes) {
+        // The listing's session writes the mailbox's index, sizes and all, as it ends after the
+        // client has gone: replaced before then, the message would keep its old size there.
+        ASSERT_TRUE(DovecotServer::instance().waitForSessionsToEnd());
         QString replaced;
         for (const QString &sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
             QDir dir(maildir + sub);
