@@ -11,6 +11,7 @@
 
 #include "DovecotServer.h"
 #include "LoopWatch.h"
+#include "seed_user_data.h"
 
 #include <QSet>
 #include <QTimer>
@@ -34,16 +35,6 @@ constexpr int kMarkedDeleted = 10;
 // The log's entries are of the last hours before now: none is past the keep period.
 constexpr qint64 kNow = 1'800'000'000;
 
-// A word of letters only, distinct for every n, so the tokenizer keeps each as one token.
-QString word(int n) {
-    QString w = QStringLiteral("q");
-    do {
-        w += QLatin1Char(char('a' + n % 26));
-        n /= 26;
-    } while (n > 0);
-    return w;
-}
-
 // Trained on the junk side: the first block of words.
 bool junkBlock(int first) {
     return (first / kWordsPerMessage) % 2 == 0;
@@ -55,7 +46,7 @@ QByteArray listedMessage(int i) {
                    "\r\nMessage-ID: <m" + n + "@example.org>\r\nDate: Mon, 2 Jan 2006 10:20:30 -0800\r\n\r\n";
     // Words only the junk side knows.
     for (int k = 0; k < 40; ++k)
-        m += word(i + k * 7).toLatin1() + (k % 10 == 9 ? "\r\n" : " ");
+        m += seedWord(i + k * 7).toLatin1() + (k % 10 == 9 ? "\r\n" : " ");
     return m + "\r\n";
 }
 
@@ -102,7 +93,7 @@ protected:
             DataEmailMessage m = loggedMessage(first);
             QString body;
             for (int n = first; n < first + kWordsPerMessage; ++n)
-                body += word(n) + (n % 12 == 11 ? QLatin1Char('\n') : QLatin1Char(' '));
+                body += seedWord(n) + (n % 12 == 11 ? QLatin1Char('\n') : QLatin1Char(' '));
             m.body_ = body;
             bayes.trainEMail(m, junkBlock(first), false);
         }

@@ -14,16 +14,6 @@
 
 namespace {
 
-// A word of letters only, distinct for every n, so the tokenizer keeps each as one token.
-QString word(int n) {
-    QString w = QStringLiteral("q");
-    do {
-        w += QLatin1Char(char('a' + n % 26));
-        n /= 26;
-    } while (n > 0);
-    return w;
-}
-
 DataEmailMessage message(int i) {
     DataEmailMessage m;
     m.uid = QStringLiteral("UID%1-0000.%2").arg(i).arg(i * 7919);
@@ -37,6 +27,15 @@ DataEmailMessage message(int i) {
 }
 
 } // namespace
+
+QString seedWord(int n) {
+    QString w = QStringLiteral("q");
+    do {
+        w += QLatin1Char(char('a' + n % 26));
+        n /= 26;
+    } while (n > 0);
+    return w;
+}
 
 bool seedUserData(const QString &dataDir, const SeedCounts &counts) {
     if (!QDir().mkpath(dataDir))
@@ -92,7 +91,7 @@ bool seedUserData(const QString &dataDir, const SeedCounts &counts) {
             DataEmailMessage m = message(first);
             QString body;
             for (int n = first; n < first + wordsPerMessage; ++n)
-                body += word(n) + (n % 12 == 11 ? QLatin1Char('\n') : QLatin1Char(' '));
+                body += seedWord(n) + (n % 12 == 11 ? QLatin1Char('\n') : QLatin1Char(' '));
             m.body_ = body;
             bayes.trainEMail(m, (first / wordsPerMessage) % 2 == 0, false);
         }

@@ -21,6 +21,10 @@ struct SeedCounts {
 // False when a file could not be written.
 bool seedUserData(const QString &dataDir, const SeedCounts &counts);
 
+// A word of letters only, distinct for every n, so that the tokenizer keeps each as one
+// token: what the seeded Bayes data is trained on.
+QString seedWord(int n);
+
 // Every file under dir by its relative path, with its bytes.
 QMap<QString, QByteArray> folderContents(const QString &dir);
 
