@@ -73,8 +73,11 @@ VLBayes &VLBayes::self() {
     return *instance;
 }
 
+VLBayes::VLBayes() : m_saving([this] { return writeState(); }, [this](bool ok) { stateWritten(ok); }) {}
+
 VLBayes::~VLBayes() {
     stopAhead();
+    m_saving.finish();
     destroyTrainingData(m_data);
 }
 
@@ -97,6 +100,9 @@ QByteArray VLBayes::messageText(const QString &headers, const QString &body) {
 }
 
 bool VLBayes::freshData(const char *where) {
+    // The data a save reads is the save's until it is over; what was trained meanwhile is
+    // saved with it.
+    m_saving.finish();
     const Exclusive lock(m_dataLock);
     ++m_generation;
     destroyTrainingData(m_data);
@@ -107,6 +113,7 @@ bool VLBayes::freshData(const char *where) {
 }
 
 void VLBayes::install(ExportedData *data) {
+    m_saving.finish();
     const Exclusive lock(m_dataLock);
     ++m_generation;
     destroyTrainingData(m_data);
@@ -123,12 +130,15 @@ void VLBayes::initState() {
 
 void VLBayes::loadState(const QString &startPath) {
     m_loading.finish();
+    // The file read is the one a save under way puts in place.
+    m_saving.finish();
     m_loadPending = false;
     load(statePath(), startPath);
 }
 
 void VLBayes::loadStateWhenNeeded(const QString &startPath) {
     m_loading.finish();
+    m_saving.finish();
     m_loadPending = true;
     m_pendingPath = statePath();
     m_pendingStartPath = startPath;
@@ -215,22 +225,63 @@ ExportedData *VLBayes::readState(const QString &path, const QString &startPath) 
 
 void VLBayes::saveState() {
     loadNow();
+    if (m_saving.busy()) {
+        // One save after the one under way, once what was held for it is trained.
+        m_saveAsked = true;
+        return;
+    }
     if (!m_dirty || m_data == nullptr)
         return;
-    const QByteArray file = encodedPath(statePath());
-    const char *error = nullptr;
-    {
-        // Saving changes no count, but it writes the data's error text.
-        const Exclusive lock(m_dataLock);
-        if (!guarded("VLBayes::saveState",
-                     [&] { error = saveTrainedData(file.constData(), m_data, nullptr, 0); }))
-            error = "exception while saving";
-    }
-    if (error != nullptr) {
-        std::fprintf(stderr, "VLBayes::saveState: %s\n", error);
+    startSave(false);
+}
+
+void VLBayes::startSave(bool now) {
+    m_dirty = false;
+    m_saveAsked = false;
+    // The folder is the one of the call; the path is the save's from here on.
+    m_saving.change([this, path = encodedPath(statePath())] { m_savePath = path; });
+    if (now) {
+        m_saving.writeNow();
         return;
     }
-    m_dirty = false;
+    // A save under way when the program ends is finished, and what changed since is saved.
+    static const bool saveAtExit = (qAddPostRoutine([] { self().finishSaving(); }), true);
+    Q_UNUSED(saveAtExit);
+    m_saving.writeLater();
+}
+
+bool VLBayes::writeState() {
+    // Saving changes no count; the error text it writes is the save's alone, as no load or
+    // other save of this data runs meanwhile.
+    const std::shared_lock lock(m_dataLock);
+    if (m_data == nullptr)
+        return true;
+    const char *error = nullptr;
+    if (!guarded("VLBayes::saveState",
+                 [&] { error = saveTrainedData(m_savePath.constData(), m_data, nullptr, 0); }))
+        error = "exception while saving";
+    m_saveError = error != nullptr ? QByteArray(error) : QByteArray();
+    return error == nullptr;
+}
+
+void VLBayes::stateWritten(bool ok) {
+    if (!ok) {
+        std::fprintf(stderr, "VLBayes::saveState: %s\n", m_saveError.constData());
+        m_dirty = true;
+    }
+    // What was trained while the save read the data.
+    std::deque<HeldTraining> held;
+    held.swap(m_heldTraining);
+    for (const HeldTraining &training : held)
+        trainText(training.text, training.isJunk, training.untrain);
+    if (std::exchange(m_saveAsked, false) && m_dirty && m_data != nullptr)
+        startSave(false);
+}
+
+void VLBayes::finishSaving() {
+    m_saving.finish();
+    if (m_dirty && m_data != nullptr)
+        startSave(true);
 }
 
 void VLBayes::trainEMail(const DataEmailMessage &message, bool isJunk, bool untrain) {
@@ -241,6 +292,14 @@ void VLBayes::trainEMail(const DataEmailMessage &message, bool isJunk, bool untr
         return;
     }
     const QByteArray text = messageText(message);
+    if (m_saving.busy()) {
+        m_heldTraining.push_back({text, isJunk, untrain});
+        return;
+    }
+    trainText(text, isJunk, untrain);
+}
+
+void VLBayes::trainText(const QByteArray &text, bool isJunk, bool untrain) {
     const Exclusive lock(m_dataLock);
     ++m_generation;
     guarded("VLBayes::trainEMail", [&] { train(m_data, isJunk, untrain, text.constData()); });

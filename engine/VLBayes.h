@@ -2,9 +2,10 @@
 // The application's one set of Bayes training data and its file "bayesdata.vlp" in the
 // data folder: read on a thread of its own from the program's start (or at its first need),
 // asked for a verdict on every message, trained on the messages the user marks and saved
-// after each processing run.
+// after each processing run, on a thread of its own too.
 
 #include "data/vl_background_load.h"
+#include "data/vl_background_write.h"
 
 #include <QString>
 
@@ -55,12 +56,20 @@ public:
     // order asked; not at all once context is gone. A load only asked for starts now on its
     // own thread, or here where no thread can be had.
     void whenReady(QObject *context, std::function<void()> then);
-    // Writes the state file when training changed the data since the last load or save; a
-    // failed write leaves the data marked changed, so the next call tries again.
+    // Writes the state file when training changed the data since the last load or save, on a
+    // thread of its own where an application runs, so that the window never formats a table
+    // of a million tokens. The data stays the save's to read until it is over: training
+    // asked for meanwhile is held and done once it is, and a save asked for meanwhile is one
+    // save after it, of everything trained by then. A failed write leaves the data marked
+    // changed, so the next call tries again.
     void saveState();
+    // Whether a save runs on its thread.
+    [[nodiscard]] bool saving() const { return m_saving.busy(); }
+    // Waits for a save under way, then saves here what changed since: the program's end.
+    void finishSaving();
 
     // Adds the message to (untrain false) or takes it back from (untrain true) the junk
-    // side or the legitimate side.
+    // side or the legitimate side; held while a save runs, and done once it is over.
     void trainEMail(const DataEmailMessage &message, bool isJunk, bool untrain);
     // Stores the spam probability (0 to 1) in prob; Junk at 0.5 or more, Legitimate at 0.32
     // or less, else Undecided. A message in which no token carries evidence is Undecided
@@ -89,8 +98,9 @@ public:
     // The state file's path in the current data folder.
     [[nodiscard]] static QString statePath();
 
-    // Whether the data changed since it was last loaded or saved.
-    [[nodiscard]] bool dirty() const { return m_dirty; }
+    // Whether the data changed since it was last loaded or saved, training held during a save
+    // included.
+    [[nodiscard]] bool dirty() const { return m_dirty || !m_heldTraining.empty(); }
     // Whether training data exists (after initState or loadState; a load still to be done
     // is done first).
     [[nodiscard]] bool loaded() {
@@ -105,8 +115,14 @@ private:
         QString body;
         int lane = 0;
     };
+    // A message trained while the data was being saved.
+    struct HeldTraining {
+        QByteArray text;
+        bool isJunk = false;
+        bool untrain = false;
+    };
 
-    VLBayes() = default;
+    VLBayes();
     ~VLBayes();
     // Replaces the training data by fresh data; false (traced) when none could be made.
     bool freshData(const char *where);
@@ -120,6 +136,13 @@ private:
     void takeRead();
     void submitAhead(const QString &headers, const QString &body, int lane);
     void stopAhead();
+    void trainText(const QByteArray &text, bool isJunk, bool untrain);
+    // Hands the data to a save on its thread (or saves here with now).
+    void startSave(bool now);
+    // The save on its thread: the data is read, never changed, under a shared lock.
+    bool writeState();
+    // Back on the application's thread once a save is over.
+    void stateWritten(bool ok);
 
     // Written on the application's thread only, under an exclusive lock, read there freely
     // and by the verdicts worked out ahead under a shared one; every change of the data
@@ -139,4 +162,12 @@ private:
     VLBackgroundLoad m_loading;
     ExportedData *m_read = nullptr;
     std::deque<HeldJob> m_held;
+    // Training asked for while a save reads the data, and whether another save was asked for.
+    std::deque<HeldTraining> m_heldTraining;
+    bool m_saveAsked = false;
+    // The save's own: the file it writes and why it failed.
+    QByteArray m_savePath;
+    QByteArray m_saveError;
+    // Last, so that it ends first: a save under way still reads the rest.
+    VLBackgroundWrite m_saving;
 };

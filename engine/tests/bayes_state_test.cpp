@@ -318,3 +318,65 @@ TEST_F(BayesState, VerdictsAskedAheadWhileTheTableIsReadWaitForIt) {
     bayes.whenReady(&context, [&] { calls << u"third"_s; });
     EXPECT_EQ(calls.size(), 3);
 }
+
+namespace {
+
+// A message of count words of its own, none of them another's.
+DataEmailMessage wordsMessage(int first, int count) {
+    DataEmailMessage m;
+    m.uid = QString::number(first);
+    m.headers = u"Subject: words from %1\n"_s.arg(first);
+    for (int n = first; n < first + count; ++n) {
+        QString word = u"q"_s;
+        for (int rest = n; rest > 0 || word.size() == 1; rest /= 26)
+            word += QLatin1Char(char('a' + rest % 26));
+        m.body_ += word + (n % 12 == 11 ? QLatin1Char('\n') : QLatin1Char(' '));
+    }
+    return m;
+}
+
+} // namespace
+
+// The table is saved on a thread of its own and is the save's to read meanwhile: training
+// asked for then is held and done once the save is over, a save asked for then is one save
+// after it with that training, and the program's end waits for the save under way and saves
+// what was trained since.
+TEST_F(BayesState, TrainingDuringASaveIsHeldAndSavedAfterIt) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    VLBayes &bayes = VLBayes::self();
+    bayes.initState();
+    // Big enough that its save is still under way when asked about just after it starts.
+    constexpr int kWords = 200'000;
+    for (int first = 0; first < kWords; first += 1000)
+        bayes.trainEMail(wordsMessage(first, 1000), (first / 1000) % 2 == 0, false);
+    const DataEmailMessage taught = wordsMessage(kWords, 300);
+    const DataEmailMessage atTheEnd = wordsMessage(kWords + 300, 300);
+    ASSERT_EQ(verdict(taught), VLBayes::Undecided) << "no word of it is known";
+
+    bayes.saveState();
+    ASSERT_TRUE(bayes.saving());
+    bayes.trainEMail(taught, true, false);
+    EXPECT_TRUE(bayes.dirty());
+    EXPECT_EQ(verdict(taught), VLBayes::Undecided) << "held while the save reads the table";
+    bayes.saveState();
+    QElapsedTimer waited;
+    waited.start();
+    while ((bayes.saving() || bayes.dirty()) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_FALSE(bayes.saving());
+    EXPECT_FALSE(bayes.dirty());
+    EXPECT_EQ(verdict(taught), VLBayes::Junk);
+    bayes.loadState(QString());
+    EXPECT_EQ(verdict(taught), VLBayes::Junk) << "in the file";
+
+    bayes.trainEMail(wordsMessage(0, 1000), false, false);
+    bayes.saveState();
+    ASSERT_TRUE(bayes.saving());
+    bayes.trainEMail(atTheEnd, true, false);
+    bayes.finishSaving();
+    EXPECT_FALSE(bayes.saving());
+    EXPECT_FALSE(bayes.dirty());
+    bayes.loadState(QString());
+    EXPECT_EQ(verdict(atTheEnd), VLBayes::Junk) << "in the file";
+}

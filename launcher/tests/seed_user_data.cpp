@@ -96,6 +96,8 @@ bool seedUserData(const QString &dataDir, const SeedCounts &counts) {
             bayes.trainEMail(m, (first / wordsPerMessage) % 2 == 0, false);
         }
         bayes.saveState();
+        // On disk before the caller goes on: the save runs on a thread of its own.
+        bayes.finishSaving();
         if (bayes.dirty())
             return false;
     }
