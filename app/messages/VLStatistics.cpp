@@ -14,6 +14,7 @@
 #include "proto/SMTPSender.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QMessageBox>
@@ -132,7 +133,8 @@ void VLStatistics::slotForChanged() {
 void VLStatistics::slotClearLog() {
     VLHistory *history = VLHistory::self();
     history->clear();
-    history->dumpKeepingDays(StoreOptions::options()->summary.keepLogFor);
+    history->dumpLaterKeepingDays(StoreOptions::options()->summary.keepLogFor, QCoreApplication::instance(),
+                                  [] {});
     m_summary->clear();
     m_mailLog->setRowCount(0);
 }

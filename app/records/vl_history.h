@@ -1,9 +1,13 @@
 #pragma once
 // The mail log: one line per processed message, newest first, kept in the data file
-// "history" and rewritten whole after every processing run.
+// "history" and rewritten whole after every processing run, on a thread of its own. The
+// writer keeps the file's lines apart from the entries; each change of an entry hands it that
+// entry's new line, so that a write costs the window the same for a log of a hundred entries
+// as of two hundred thousand.
 
 #include "data/data_email.h"
 #include "data/vl_background_load.h"
+#include "data/vl_background_write.h"
 #include "data/vl_file.h"
 
 #include <QHash>
@@ -13,7 +17,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QObject;
 
@@ -45,8 +48,9 @@ public:
     // its own thread, or here where no thread can be had.
     void whenReady(QObject *context, std::function<void()> then);
     // Merges one processed message: an entry of the same message gets the new status text
-    // and the union of the logging bits; otherwise a new entry goes to the front. A time
-    // of 0 stands for now.
+    // and the union of the logging bits; otherwise a new entry goes in before every entry
+    // processed at its time or earlier (the front, for a message processed now). A time of 0
+    // stands for now.
     void update(const DataEmailMessage &message, const DataEmailStatus &status, long time);
     // Sets (on) or clears logging bits of the entry of the message (uid and identity): set once
     // what they record is under way, cleared when it was called off before it began; false
@@ -60,10 +64,11 @@ public:
     // Rewrites the file keeping every entry, whatever its age.
     void dump();
     // Rewrites the file as dump(keep) does with limited, else as dump() does; the entries
-    // past their age leave the log at once, but the lines are made, written and flushed to
-    // disk on a thread of their own, from copies, so that a log of thousands of entries never
-    // holds the window. done runs on context's thread once the file is written (or its
-    // writing failed), never within this call. Any other use of the file waits for it.
+    // past their age leave the log at once, but the file is written and flushed to disk on a
+    // thread of its own, with the log as it is at this call, so that a long log never holds
+    // the window. Asked for while a write runs, it is one write after that one. done runs on
+    // context's thread once the file is written (or its writing failed), never within this
+    // call.
     void dumpLater(bool limited, qint64 keep, QObject *context, std::function<void()> done);
     // Rewrites the file as the options' keep period says: entries older than keepDays days
     // go, and a keepDays of 0 or less keeps everything (never an empty log by accident).
@@ -71,7 +76,8 @@ public:
     // The same on a thread of its own, as dumpLater.
     void dumpLaterKeepingDays(int keepDays, QObject *context, std::function<void()> done);
     // Empties the log in memory (a load still to be done is not done, and what a load under
-    // way reads goes too); the file follows at the next dump.
+    // way reads goes too); the file follows at the next dump. The entries are freed by the
+    // writer's thread.
     void clear();
     // The entries, newest first; owned by the log.
     [[nodiscard]] const QList<DataEmailSummary *> *emailList() {
@@ -80,7 +86,7 @@ public:
     }
     // One trace line per entry to standard error.
     void print();
-    // Waits for a write of dumpLater under way on its thread.
+    // Waits for a write of dumpLater under way on its thread, and for one asked for after it.
     void settle();
 
     VLHistory(const VLHistory &) = delete;
@@ -96,31 +102,43 @@ private:
     static Key keyOf(const DataEmailSummary &entry) { return Key(entry.uid, entry.ident); }
     // The entries one read of the file made, theirs until taken over.
     struct Read;
+    // The file's lines, each under the entry it stands for: the writer's.
+    class Lines;
 
+    // Hands the entries to the writer's thread to free, and empties the log.
     void forget();
     // Reads the current file, else the backup; touches nothing of this object's but the file.
     std::unique_ptr<Read> read();
     static bool readFile(QFile &file, Read &into);
-    // Puts the entries read in place of the log's.
+    // Puts the entries read in place of the log's, and their lines in place of the writer's.
     void take(Read &entries);
     // Takes over what the load on its own thread read.
     void takeRead();
+    // Opens the file for a write where none runs, then drops the entries older than keep
+    // seconds with limited; false (traced, nothing dropped) when the file cannot be opened.
+    bool prepareWrite(bool limited, qint64 keep);
+    // Rewrites the file here, once the writes under way are over.
     void write(bool limited, qint64 keep);
-    // Drops the entries older than keep seconds, with limited.
+    // Drops the entries older than keep seconds, with limited: the oldest, at the end.
     void prune(bool limited, qint64 keep);
-    // Ends the writing of the open file, the end line first; traced when it failed.
-    void commit();
+    // Hands the writer the entry's new line.
+    void changed(const DataEmailSummary *entry);
+    // The writer's part: the file made from the lines; true when it is in place.
+    bool writeFile();
     static void index(Dict &dict, DataEmailSummary *entry);
-    void rebuildDict();
 
     VLFile m_file;
+    // Newest first: ordered by the time each was processed, so that the oldest are the last.
     QList<DataEmailSummary *> m_list;
     Dict m_dict;
     bool m_loadPending = false;
-    // Writes the file for dumpLater; the file is its alone until it is joined.
-    std::thread m_writer;
     // Reads the file for loadInBackground; the file and what it reads are its alone until
     // they are taken over.
     VLBackgroundLoad m_loading;
     std::unique_ptr<Read> m_read;
+    std::unique_ptr<Lines> m_lines;
+    // The file opened for the write about to start (the writer's once it starts).
+    bool m_opened = false;
+    // Last, so that it ends first: a write under way still uses the rest.
+    VLBackgroundWrite m_writing;
 };

@@ -245,6 +245,8 @@ TEST(Statistics, ClearEmptiesBothTabsAndLeavesOnlyTheEndLine) {
         QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("clear")), Qt::LeftButton);
         EXPECT_EQ(dialog.mailLogPage()->rowCount(), 0) << c.name;
         EXPECT_EQ(shownCount(dialog.summaryPage(), QStringLiteral("Emails Received")), 0) << c.name;
+        // Written on a thread of its own.
+        VLHistory::self()->settle();
         EXPECT_EQ(f.folder.read(QStringLiteral("history.vlp")), endLine()) << c.name;
         EXPECT_TRUE(VLHistory::self()->emailList()->isEmpty());
     }

@@ -262,18 +262,18 @@ TEST(VLHistory, LoadFallsBackToTheBackupAndSkipsDamagedLines) {
     VL_IN_OWN_PROCESS();
     DataFolder folder;
     VLHistory *history = VLHistory::self();
-    const QByteArray backup = lineOf("b1", 1) + lineOf("b2", 2) + endLine();
+    const QByteArray backup = lineOf("b1", 2) + lineOf("b2", 1) + endLine();
     struct Case {
         const char *name;
         QByteArray current;
         QStringList expected;
         bool fromBackup;
     } cases[] = {
-        {"whole file", lineOf("c1", 1) + lineOf("c2", 2) + endLine(), {u"c1"_s, u"c2"_s}, false},
-        {"cut before the end line", lineOf("c1", 1) + lineOf("c2", 2), {u"b1"_s, u"b2"_s}, true},
-        {"cut inside the last line", lineOf("c1", 1) + lineOf("c2", 2).left(20), {u"b1"_s, u"b2"_s}, true},
+        {"whole file", lineOf("c1", 2) + lineOf("c2", 1) + endLine(), {u"c1"_s, u"c2"_s}, false},
+        {"cut before the end line", lineOf("c1", 2) + lineOf("c2", 1), {u"b1"_s, u"b2"_s}, true},
+        {"cut inside the last line", lineOf("c1", 2) + lineOf("c2", 1).left(20), {u"b1"_s, u"b2"_s}, true},
         {"damaged middle line",
-         lineOf("c1", 1) + "garbage&line\n" + lineOf("c3", 3) + endLine(),
+         lineOf("c1", 3) + "garbage&line\n" + lineOf("c3", 1) + endLine(),
          {u"c1"_s, u"c3"_s},
          false},
         {"bad version", lineOf("c1", 1) + "300" + lineOf("c2", 2).mid(3) + endLine(), {u"c1"_s}, false},
@@ -337,12 +337,31 @@ TEST(VLHistory, DumpDropsEntriesOlderThanTheKeepPeriod) {
         else
             history->dump(c.keep);
         EXPECT_EQ(uidsOf(*history), c.kept) << "in memory";
-        // Pruned entries are gone from the dictionary too: they come back as new entries.
+        // Pruned entries are gone from the dictionary too: they come back as new entries, in
+        // before every entry processed at their time or earlier.
         history->update(message("1d+1s", "1d+1s"), status("x", 2), 0);
-        EXPECT_EQ(history->emailList()->first()->uid, c.kept.contains(u"1d+1s"_s) ? u"future"_s : u"1d+1s"_s);
+        EXPECT_EQ(history->emailList()->at(1)->uid, c.kept.contains(u"1d+1s"_s) ? u"now"_s : u"1d+1s"_s);
         ASSERT_TRUE(history->load().isNull());
         EXPECT_EQ(uidsOf(*history), c.kept) << "in the file";
     }
+}
+
+// A log written by hand, or across a clock set back, may not be newest first: it is read
+// newest first, so that the keep period still drops every entry past it, wherever it stood.
+TEST(VLHistory, ALogNotNewestFirstIsReadSoAndKeepsOnlyWhatIsWithinThePeriod) {
+    VL_IN_OWN_PROCESS();
+    DataFolder folder;
+    FixedClock clock(Now);
+    folder.write(u"history.vlp"_s, lineOf("old", Now - 3 * 86400) + lineOf("new", Now - 10) +
+                                       lineOf("older", Now - 5 * 86400) + lineOf("newer", Now - 5) +
+                                       endLine());
+    VLHistory *history = VLHistory::self();
+    ASSERT_TRUE(history->load().isNull());
+    EXPECT_EQ(uidsOf(*history), (QStringList{u"newer"_s, u"new"_s, u"old"_s, u"older"_s}));
+    history->dump(86400);
+    EXPECT_EQ(uidsOf(*history), (QStringList{u"newer"_s, u"new"_s}));
+    ASSERT_TRUE(history->load().isNull());
+    EXPECT_EQ(uidsOf(*history), (QStringList{u"newer"_s, u"new"_s}));
 }
 
 TEST(VLHistory, FailedWriteKeepsTheOldFile) {
