@@ -429,7 +429,7 @@ bool VLMailLister::workOnListEnd(ListEnd &end, const QElapsedTimer *clock) {
     const QString &name = end.name;
     removeRows(end.gone);
     VLSeenEmailList::self()->loaded(name);
-    VLSeenEmailList::self()->dump();
+    VLSeenEmailList::self()->dumpLater();
 
     m_autoDeletion->listEnded(name, end.goneUids);
     std::fprintf(stderr, "VLMailLister::slotMessageData: m_tmBusy=%d m_RBLBusy=%d\n",

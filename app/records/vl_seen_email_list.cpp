@@ -10,7 +10,9 @@
 #include <QUrl>
 
 #include <cstdio>
-#include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,24 +29,148 @@ QString decodeField(QByteArrayView field) {
 
 } // namespace
 
+// What the file holds: every entry in the order it came, whether its message is still listed,
+// and the line each was last written as.
+class VLSeenEmailList::Written {
+public:
+    using Id = const VLSeenEmail *;
+    struct Entry {
+        Id id;
+        QString account;
+        QString message;
+        long time;
+        bool tm;
+        bool spamCop;
+        bool present = true;
+        QByteArray line; // made at the first write after a change
+    };
+
+    // Something changed since the file was last written whole; a list not yet written, or
+    // read from its backup, counts as changed.
+    bool dirty = true;
+
+    void adopt(std::vector<Entry> &entries) {
+        clear();
+        m_entries = std::move(entries);
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_at[m_entries[i].id] = i;
+    }
+    void add(Id id, const QString &account, const QString &message, long time) {
+        m_at[id] = m_entries.size();
+        m_entries.push_back({id, account, message, time, false, false, true, {}});
+        noteListed(account, id);
+        dirty = true;
+    }
+    void present(Id id) {
+        Entry *entry = find(id);
+        if (entry == nullptr)
+            return;
+        if (!entry->present)
+            dirty = true;
+        entry->present = true;
+        noteListed(entry->account, id);
+    }
+    void reports(Id id, bool tm, bool spamCop) {
+        if (Entry *entry = find(id)) {
+            entry->tm = tm;
+            entry->spamCop = spamCop;
+            entry->line.clear();
+            dirty = true;
+        }
+    }
+    // A listing that starts again forgets what the broken one had found.
+    void listing(const QString &account) { m_listed[account].clear(); }
+    void listed(const QString &account) {
+        const auto found = m_listed.constFind(account);
+        if (found == m_listed.cend())
+            return;
+        const QSet<Id> listed = *found;
+        m_listed.erase(found);
+        for (Entry &entry : m_entries) {
+            if (!entry.present || entry.account != account || listed.contains(entry.id))
+                continue;
+            entry.present = false;
+            dirty = true;
+        }
+    }
+    void clear() {
+        m_entries.clear();
+        m_at.clear();
+        m_listed.clear();
+        dirty = true;
+    }
+    // The file's lines: the present entries that fit a line.
+    [[nodiscard]] QByteArray lines() {
+        QByteArray all;
+        for (Entry &entry : m_entries) {
+            if (!entry.present)
+                continue;
+            if (entry.line.isEmpty())
+                entry.line = lineOf(entry);
+            if (entry.line.size() > MaxLine) {
+                // It could not be read back whole; the message is merely shown as new again.
+                std::fprintf(stderr, "VLSeenEmailList::dump: %s: entry of %lld bytes not written\n",
+                             qPrintable(entry.account), static_cast<long long>(entry.line.size()));
+                continue;
+            }
+            all += entry.line;
+        }
+        return all;
+    }
+
+private:
+    static QByteArray lineOf(const Entry &entry) {
+        QByteArray line = encodeField(entry.account);
+        line += '&';
+        line += encodeField(entry.message);
+        line += '&';
+        line += QByteArray::number(qint64(entry.time));
+        line += entry.tm ? "&1" : "&0";
+        line += entry.spamCop ? "&1\n" : "&0\n";
+        return line;
+    }
+    Entry *find(Id id) {
+        const auto found = m_at.find(id);
+        return found != m_at.end() ? &m_entries[found->second] : nullptr;
+    }
+    void noteListed(const QString &account, Id id) {
+        if (const auto found = m_listed.find(account); found != m_listed.end())
+            found->insert(id);
+    }
+
+    std::vector<Entry> m_entries;
+    std::unordered_map<Id, size_t> m_at;
+    // Accounts whose listing is under way, and their entries listed so far.
+    QHash<QString, QSet<Id>> m_listed;
+};
+
 VLSeenEmailList *VLSeenEmailList::self() {
     static VLSeenEmailList *const list = new VLSeenEmailList();
     return list;
 }
 
-VLSeenEmailList::VLSeenEmailList() : m_file(Store::dataDir(), QStringLiteral("seenemail")) {}
+VLSeenEmailList::VLSeenEmailList()
+    : m_file(Store::dataDir(), QStringLiteral("seenemail")), m_written(std::make_unique<Written>()),
+      m_writing([this] { return writeFile(); }) {}
 
 VLSeenEmailList::~VLSeenEmailList() {
-    clear();
+    // Never reached for the process-wide list.
+    m_writing.finish();
+    qDeleteAll(m_list);
 }
 
 void VLSeenEmailList::clear() {
-    m_dict.clear();
     m_listing.clear();
-    m_listed.clear();
-    qDeleteAll(m_list);
-    m_list.clear();
-    m_changed = true;
+    // A long list's entries are freed on the writer's thread, after every change that still
+    // names them.
+    auto gone = std::make_shared<QList<VLSeenEmail *>>(std::exchange(m_list, {}));
+    auto dict = std::make_shared<QHash<Key, VLSeenEmail *>>(std::exchange(m_dict, {}));
+    m_writing.change([this, gone, dict] {
+        m_written->clear();
+        dict->clear();
+        qDeleteAll(*gone);
+        gone->clear();
+    });
 }
 
 VLSeenEmail *VLSeenEmailList::find(const QString &account, const QString &id) const {
@@ -57,12 +183,20 @@ void VLSeenEmailList::insert(VLSeenEmail *entry) {
 }
 
 QString VLSeenEmailList::load() {
-    waitForWrite();
+    m_writing.finish();
     // A list whose writing was cut short is no entry of ours; only the current file and the
     // backup are read.
     m_file.removeLeftover();
     // What a failed current file yielded must not double the entries of the backup.
-    if (m_file.readCurrentElseBackup([this] { clear(); }, [this](QFile &file) { return readFile(file); }))
+    const bool ok =
+        m_file.readCurrentElseBackup([this] { clear(); }, [this](QFile &file) { return readFile(file); });
+    auto written = std::make_shared<std::vector<Written::Entry>>();
+    written->reserve(size_t(m_list.size()));
+    for (const VLSeenEmail *entry : std::as_const(m_list))
+        written->push_back(
+            {entry, entry->account, entry->id, entry->time, entry->tm, entry->spamCop, true, {}});
+    m_writing.change([this, written] { m_written->adopt(*written); });
+    if (ok)
         return QString();
     return QStringLiteral("seenEmail: cannot load");
 }
@@ -102,116 +236,46 @@ bool VLSeenEmailList::readFile(QFile &file) {
     return true;
 }
 
-QByteArray VLSeenEmailList::lines() const {
-    QByteArray all;
-    for (const VLSeenEmail *entry : std::as_const(m_list)) {
-        if (!entry->present)
-            continue;
-        QByteArray line = encodeField(entry->account);
-        line += '&';
-        line += encodeField(entry->id);
-        line += '&';
-        line += QByteArray::number(qint64(entry->time));
-        line += entry->tm ? "&1" : "&0";
-        line += entry->spamCop ? "&1\n" : "&0\n";
-        if (line.size() > MaxLine) {
-            // It could not be read back whole; the message is merely shown as new again.
-            std::fprintf(stderr, "VLSeenEmailList::dump: %s: entry of %lld bytes not written\n",
-                         qPrintable(entry->account), static_cast<long long>(line.size()));
-            continue;
-        }
-        all += line;
-    }
-    return all;
-}
-
-bool VLSeenEmailList::writeFile(const QByteArray &lines) {
-    if (m_file.file()->write(lines) == lines.size() && m_file.closeWrite(true))
+bool VLSeenEmailList::writeFile() {
+    if (!m_written->dirty)
         return true;
+    if (!m_file.openWrite()) {
+        std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
+        return false;
+    }
+    const QByteArray all = m_written->lines();
+    if (m_file.file()->write(all) == all.size() && m_file.closeWrite(true)) {
+        m_written->dirty = false;
+        return true;
+    }
     m_file.closeWrite(false);
     std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
     return false;
 }
 
 bool VLSeenEmailList::waitForWrite() {
-    if (m_writer.joinable())
-        m_writer.join();
-    m_writerOver = true;
-    if (!m_writerFailed)
-        return false;
-    // The file does not hold what was meant for it.
-    m_changed = true;
-    m_writerFailed = false;
-    return true;
+    return !m_writing.finish();
 }
 
 void VLSeenEmailList::settle() {
-    waitForWrite();
-    m_settled = m_writes;
-    if (m_changed)
-        dump();
+    m_writing.writeNow();
 }
 
 void VLSeenEmailList::dump() {
-    waitForWrite();
-    if (!m_file.openWrite()) {
-        std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
-        return;
-    }
-    const QByteArray all = lines();
-    if (writeFile(all))
-        m_changed = false;
+    m_writing.change([this] { m_written->dirty = true; });
+    m_writing.writeNow();
 }
 
 void VLSeenEmailList::dumpLater() {
-    if (!m_changed || !m_writerOver)
+    // Nothing handed over since the last write: nothing to write. A failed write is not tried
+    // again at once; the next change writes it.
+    if (!m_writing.pending())
         return;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
-        dump();
-        return;
-    }
     // A write under way when the program ends is finished first, and what changed while it
-    // ran is written then: its callback, which would have written it, never comes once the
-    // event loop has stopped, and a report flag lost there means a second report next time.
-    static const bool waitAtExit = (qAddPostRoutine([] {
-                                        VLSeenEmailList *list = self();
-                                        if (list->m_writer.joinable())
-                                            list->settle();
-                                    }),
-                                    true);
+    // ran is written then: a report flag lost there means a second report next time.
+    static const bool waitAtExit = (qAddPostRoutine([] { self()->settle(); }), true);
     Q_UNUSED(waitAtExit);
-    waitForWrite();
-    if (!m_file.openWrite()) {
-        std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
-        return;
-    }
-    m_changed = false;
-    m_writerOver = false;
-    const quint64 ticket = ++m_writes;
-    // Back on the window's thread: what changed while the file was written is written now,
-    // unless settle() has done so already.
-    const auto over = [this, ticket] {
-        if (ticket <= m_settled)
-            return;
-        // The writer's flag is read only once it is joined: another call may have joined
-        // this write already and started the next, which is still setting it. A failed write
-        // is not tried again at once; the next change writes it.
-        if (!waitForWrite())
-            dumpLater();
-    };
-    const auto write = [this, app, over](const QByteArray &all) {
-        m_writerFailed = !writeFile(all);
-        m_writerOver = true;
-        QMetaObject::invokeMethod(app, over, Qt::QueuedConnection);
-    };
-    try {
-        m_writer = std::thread(write, lines());
-    } catch (const std::system_error &error) {
-        // No thread to spare: the list is written here this once.
-        std::fprintf(stderr, "VLSeenEmailList::dumpLater: no thread (%s); writing here\n", error.what());
-        write(lines());
-    }
+    m_writing.writeLater();
 }
 
 void VLSeenEmailList::add(const QString &account, const QString &id) {
@@ -219,19 +283,15 @@ void VLSeenEmailList::add(const QString &account, const QString &id) {
         return;
     auto *entry = new VLSeenEmail(account, id, long(AppClock::now()), false, false);
     insert(entry);
-    m_changed = true;
-    if (m_listing.contains(account))
-        m_listed.insert(entry);
+    m_writing.change(
+        [this, entry, account, id, time = entry->time] { m_written->add(entry, account, id, time); });
 }
 
 bool VLSeenEmailList::present(const QString &account, const QString &id) {
     VLSeenEmail *entry = find(account, id);
     if (!entry)
         return false;
-    m_changed = m_changed || !entry->present;
-    entry->present = true;
-    if (m_listing.contains(account))
-        m_listed.insert(entry);
+    m_writing.change([this, entry] { m_written->present(entry); });
     return true;
 }
 
@@ -250,43 +310,38 @@ bool VLSeenEmailList::spamCop(const QString &account, const QString &id) const {
 }
 
 void VLSeenEmailList::setTm(const QString &account, const QString &id) {
-    if (VLSeenEmail *entry = find(account, id)) {
-        m_changed = m_changed || !entry->tm;
-        entry->tm = true;
-    } else
+    VLSeenEmail *entry = find(account, id);
+    if (!entry) {
         std::fprintf(stderr, "VLSeenEmailList::setTm: ***** seen==0 *****\n");
+        return;
+    }
+    if (std::exchange(entry->tm, true))
+        return;
+    m_writing.change([this, entry, spamCop = entry->spamCop] { m_written->reports(entry, true, spamCop); });
 }
 
 void VLSeenEmailList::setSpamCop(const QString &account, const QString &id) {
-    if (VLSeenEmail *entry = find(account, id)) {
-        m_changed = m_changed || !entry->spamCop;
-        entry->spamCop = true;
-    } else
+    VLSeenEmail *entry = find(account, id);
+    if (!entry) {
         std::fprintf(stderr, "VLSeenEmailList::setSpamCop: ***** seen==0 *****\n");
+        return;
+    }
+    if (std::exchange(entry->spamCop, true))
+        return;
+    m_writing.change([this, entry, tm = entry->tm] { m_written->reports(entry, tm, true); });
 }
 
 void VLSeenEmailList::loading(const QString &account) {
-    // A listing that starts again forgets what the broken one had found.
-    for (auto it = m_listed.begin(); it != m_listed.end();) {
-        if ((*it)->account == account)
-            it = m_listed.erase(it);
-        else
-            ++it;
-    }
     m_listing.insert(account);
+    m_writing.change([this, account] { m_written->listing(account); });
 }
 
 void VLSeenEmailList::loaded(const QString &account) {
     if (!m_listing.remove(account))
         return;
-    for (VLSeenEmail *entry : std::as_const(m_list)) {
-        if (entry->account != account)
-            continue;
-        if (!m_listed.remove(entry) && entry->present) {
-            entry->present = false;
-            m_changed = true;
-        }
-    }
+    // Which of the account's entries were not listed is the writer's to find: it goes
+    // through the whole list.
+    m_writing.change([this, account] { m_written->listed(account); });
 }
 
 void VLSeenEmailList::print() const {

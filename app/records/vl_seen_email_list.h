@@ -1,8 +1,12 @@
 #pragma once
 // The messages the user has already looked at, per account, with whether each was already
 // reported to the community service or to SpamCop. Kept in the data file "seenemail"; an
-// entry lives as long as its message is still listed on its server.
+// entry lives as long as its message is still listed on its server. The file is written on a
+// thread of its own, by a writer that keeps its own copy of what the file holds and is handed
+// each change, so that neither a write nor the end of a listing costs the window more for a
+// long list than for a short one.
 
+#include "data/vl_background_write.h"
 #include "data/vl_file.h"
 
 #include <QHash>
@@ -11,8 +15,7 @@
 #include <QSet>
 #include <QString>
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 // One seen message.
 class VLSeenEmail {
@@ -21,11 +24,10 @@ public:
         : account(account), id(id), time(time), tm(tm), spamCop(spamCop) {}
 
     QString account;
-    QString id;          // the message identity the mail list uses
-    long time;           // when the entry was made, seconds since 1970
-    bool tm;             // already reported to the community service
-    bool spamCop;        // already reported to SpamCop
-    bool present = true; // still listed on the server, as far as is known
+    QString id;   // the message identity the mail list uses
+    long time;    // when the entry was made, seconds since 1970
+    bool tm;      // already reported to the community service
+    bool spamCop; // already reported to SpamCop
 };
 
 class VLSeenEmailList {
@@ -40,20 +42,19 @@ public:
     // Removes a half-written file a killed run left, then reads the current file, else the
     // backup. Null on success, else "seenEmail: cannot load".
     QString load();
-    // Rewrites the file with the present entries; the others stay in memory.
+    // Rewrites the file here with the entries still listed on their servers (the others stay
+    // in memory), once a write under way is over.
     void dump();
-    // Rewrites the file as dump() does when an entry changed since it was last written, with
-    // the lines made here but the file written and flushed to disk on a thread of its own, so
-    // that a caller that saves after every batch of events (hundreds of batches of deletion
-    // reports in a run) never waits for the disk. While a write is under way none starts;
-    // what changed meanwhile is written once it is over. Any other use of the file waits for
-    // it.
+    // Rewrites the file as dump() does when an entry changed since it was last written, on a
+    // thread of its own, so that a caller that saves after every batch of events (hundreds of
+    // batches of deletion reports in a run) never waits for the disk. Asked for while a write
+    // runs, it is one write after that one, of what changed by then.
     void dumpLater();
-    // Waits for a write of dumpLater under way; true when it failed (what it was to write
-    // then counts as changed).
+    // Waits for a write of dumpLater under way, and one asked for after it; true when the
+    // last write failed (what it was to write then counts as changed).
     bool waitForWrite();
-    // Waits for a write of dumpLater under way and writes what changed since it began (or
-    // everything, when it failed); the callbacks of the writes so far then do nothing.
+    // Waits for a write of dumpLater under way and writes what changed since (or everything,
+    // when it failed).
     void settle();
 
     // A new entry (now, no reports) unless the message has one already.
@@ -69,8 +70,8 @@ public:
     // The account's message list is being read: from now on present() notes which of its
     // entries are still on the server.
     void loading(const QString &account);
-    // The account's whole list has been read: its entries that were not listed are no
-    // longer present. A listing that never ends (a failed download) changes nothing.
+    // The account's whole list has been read: its entries that were not listed are no longer
+    // written to the file. A listing that never ends (a failed download) changes nothing.
     void loaded(const QString &account);
 
     void clear();
@@ -87,30 +88,22 @@ private:
 
     // Account and id apart, so that no account name can run into an id.
     using Key = QPair<QString, QString>;
+    // What the file holds: the writer's.
+    class Written;
 
     bool readFile(QFile &file);
-    // The file's lines: the present entries that fit a line.
-    [[nodiscard]] QByteArray lines() const;
-    // Writes the open file and puts it in place; false (traced) when it failed.
-    bool writeFile(const QByteArray &lines);
+    // The writer's part: the file made from what it holds, when that changed since it was
+    // last written; false (traced) when it could not be.
+    bool writeFile();
     void insert(VLSeenEmail *entry);
     [[nodiscard]] VLSeenEmail *find(const QString &account, const QString &id) const;
 
     VLFile m_file;
     QList<VLSeenEmail *> m_list;
     QHash<Key, VLSeenEmail *> m_dict;
-    // Accounts whose listing is under way, and their entries listed so far.
+    // Accounts whose listing is under way.
     QSet<QString> m_listing;
-    QSet<const VLSeenEmail *> m_listed;
-    // Something changed since the file was last written whole; a list not yet written, or
-    // read from its backup, counts as changed.
-    bool m_changed = true;
-    // Writes the file for dumpLater; the file is its alone until it is joined.
-    std::thread m_writer;
-    // Set by the writer as its last step: whether the file is in place.
-    std::atomic<bool> m_writerOver{true};
-    bool m_writerFailed = false;
-    // Writes begun by dumpLater, and how many of them settle() had seen to when it last ran.
-    quint64 m_writes = 0;
-    quint64 m_settled = 0;
+    std::unique_ptr<Written> m_written;
+    // Last, so that it ends first: a write under way still uses the rest.
+    VLBackgroundWrite m_writing;
 };

@@ -226,6 +226,8 @@ TEST_F(MailLister, SeenMessagesAreKeyedByIdentityAndHiddenWhenAsked) {
     // Hidden, yet still new mail.
     EXPECT_EQ(recorder->starting(u"newMail"_s), QStringList{u"newMail any=1 timed=0"_s});
     EXPECT_EQ(progressText(), u"2 emails hidden from list"_s);
+    // The list's end has the file written on a thread of its own.
+    seen->waitForWrite();
     EXPECT_TRUE(seenFileHas(u"Home"_s, u"1@example.org"_s));
     EXPECT_TRUE(seenFileHas(u"Home"_s, noId.identifier()));
     EXPECT_FALSE(seenFileHas(u"Home"_s, u"gone@example.org"_s));
