@@ -7,14 +7,22 @@
 #include "mailbox_fixture.h"
 
 #include "app/records/vl_history.h"
+#include "app/records/vl_seen_email_list.h"
+#include "app/window/VLMainWindow.h"
 #include "engine/VLBayes.h"
 
 #include "DovecotServer.h"
 #include "LoopWatch.h"
 #include "seed_user_data.h"
 
+#include <QApplication>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -205,6 +213,140 @@ TEST_F(FirstCheck, WaitsForTheTableAndTheLogWithoutHoldingTheWindowAndUsesBoth) 
     EXPECT_EQ(QSet<QString>(written.begin(), written.end()).size(), written.size());
     EXPECT_TRUE(written == expected);
     EXPECT_EQ(VLHistory::self()->emailList()->size(), kLogEntries + kMarkedDeleted);
+}
+
+// A run of a long-standing user that teaches the classifier one message: the table of 800,000
+// tokens, the log of 20,000 entries and the seen list of 20,000 are written on threads of their
+// own, so that no step of the window's thread formats the table or copies the log, and the
+// files are then whole and hold the run.
+TEST_F(FirstCheck, TeachingOneMessageLeavesTheTableTheLogAndTheSeenListToThreadsOfTheirOwn) {
+    const apptest::FixedClock clock(kNow);
+    QList<QByteArray> files;
+    for (int i = 0; i < kListed; ++i)
+        files << listedMessage(i);
+    vltest::fillMaildir(DovecotServer::instance().maildir(QStringLiteral("carol")), files);
+    ASSERT_NO_FATAL_FAILURE(seedTable());
+    QList<DataEmailMessage> earlier;
+    for (int i = 0; i < kMarkedDeleted; ++i)
+        earlier << loggedMessage(kLogEntries + i);
+    seedLog(earlier);
+    VLSeenEmailList *seen = VLSeenEmailList::self();
+    for (int i = 0; i < kLogEntries; ++i)
+        seen->add(u"Elsewhere"_s, u"<%1@mail.example.org>"_s.arg(i));
+    seen->dump();
+    // As a session has them once they are read in.
+    VLBayes::self().loadState(QString());
+    ASSERT_TRUE(VLHistory::self()->load().isNull());
+    ASSERT_TRUE(seen->load().isNull());
+    const QByteArray tableBefore = folder().read(u"bayesdata.vlp"_s);
+
+    const vltest::LoopWatch watch;
+    MailBox::self()->download(stored(QStringLiteral("Home")), false);
+    ASSERT_TRUE(runQueue(120000));
+    ASSERT_EQ(table()->numVirtualRows(), kListed);
+    for (int row = 0; row < kListed; ++row)
+        table()->scannerItem(row)->setDeleteChecked(QString(), false);
+    // Taught what the classifier did not conclude itself.
+    VLScannerItem *taught = table()->scannerItem(0);
+    taught->setLearning(DataEmailStatus::Legitimate, true);
+    ASSERT_TRUE(taught->teachAsLegitimate());
+    // From the loop, as the window's command is: one step of it.
+    QTimer::singleShot(0, lister.get(), [this] { lister->processMail(); });
+    ASSERT_TRUE(vltest::waitUntil([this] { return lister->processing(); }));
+    ASSERT_TRUE(runQueue(120000));
+    ASSERT_TRUE(vltest::waitUntil([] { return !VLBayes::self().saving(); }, 120000));
+    EXPECT_LT(watch.longestHold(), vltest::LoopWatch::kLimitMs) << watch.longestEvent().constData();
+    EXPECT_LT(watch.mostFreshBytes(), vltest::LoopWatch::kFreshLimitBytes);
+
+    VLHistory::self()->settle();
+    seen->settle();
+    EXPECT_FALSE(VLBayes::self().dirty());
+    const QByteArray tableAfter = folder().read(u"bayesdata.vlp"_s);
+    EXPECT_NE(tableAfter, tableBefore) << "the taught message is in the file";
+    VLBayes::self().loadState(QString());
+    EXPECT_FALSE(folder().exists(u"bayesdata.vlp.bad"_s));
+    EXPECT_EQ(folder().read(u"bayesdata.vlp"_s), tableAfter);
+    // Every entry once, the run's own with them.
+    const QStringList written = logFile();
+    EXPECT_EQ(written.size(), kLogEntries + kMarkedDeleted + kListed + 1);
+    EXPECT_EQ(QSet<QString>(written.begin(), written.end()).size(), written.size());
+    // The other account's entries stay: its messages were not listed.
+    EXPECT_EQ(folder().read(u"seenemail.vlp"_s).count('\n'), kLogEntries);
+}
+
+// Holds the log's read on a thread of its own: its file is a pipe, which the read blocks on
+// until the pipe is let go (and then finds empty: the log comes in empty).
+class HeldLogFile {
+public:
+    explicit HeldLogFile(QString path) : m_path(std::move(path)) {
+        QFile::remove(m_path);
+        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0;
+    }
+    ~HeldLogFile() { release(); }
+    HeldLogFile(const HeldLogFile &) = delete;
+    HeldLogFile &operator=(const HeldLogFile &) = delete;
+    [[nodiscard]] bool made() const { return m_made; }
+    // Lets a read waiting to open the pipe go on; false when none came to it.
+    bool release() {
+        if (!std::exchange(m_made, false))
+            return true;
+        const QByteArray name = QFile::encodeName(m_path);
+        bool released = false;
+        for (int tries = 0; tries < 1000 && !released; ++tries) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            released = fd >= 0;
+            if (released)
+                ::close(fd);
+            else
+                QThread::msleep(10);
+        }
+        ::unlink(name.constData());
+        return released;
+    }
+
+private:
+    QString m_path;
+    bool m_made = false;
+};
+
+// The log's dialogs open once the log is in, but from the loop's next turn: the rows of a
+// check held until the log is in come in while the dialog is open, not once it is closed.
+TEST_F(FirstCheck, RowsHeldForTheLogComeInWhileTheLogsDialogIsOpen) {
+    QList<QByteArray> files;
+    for (int i = 0; i < kListed; ++i)
+        files << listedMessage(i);
+    vltest::fillMaildir(DovecotServer::instance().maildir(QStringLiteral("carol")), files);
+    VLMainWindow window;
+    HeldLogFile held(folder().file(u"history.vlp"_s));
+    ASSERT_TRUE(held.made());
+    VLHistory::self()->loadWhenNeeded();
+    VLHistory::self()->loadInBackground();
+    ASSERT_FALSE(VLHistory::self()->ready());
+
+    window.slotStatistics();
+    MailBox::self()->download(stored(QStringLiteral("Home")), false);
+    MailBox::self()->go();
+    ASSERT_TRUE(vltest::waitUntil(
+        [this] { return !MailBox::self()->busy() && lister->pendingArrivals() > 0; }, 30000));
+    EXPECT_EQ(table()->numVirtualRows(), 0) << "held for the log";
+
+    bool opened = false;
+    int rowsWhileOpen = -1;
+    vltest::whenModal(
+        u"statistics"_s,
+        [&](QWidget *dialog) {
+            opened = true;
+            vltest::waitUntil([this] { return table()->numVirtualRows() == kListed; }, 2000);
+            rowsWhileOpen = table()->numVirtualRows();
+            dialog->close();
+        },
+        30000);
+    ASSERT_TRUE(held.release());
+    ASSERT_TRUE(
+        vltest::waitUntil([&] { return opened && QApplication::activeModalWidget() == nullptr; }, 30000));
+    EXPECT_EQ(rowsWhileOpen, kListed);
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(table()->numVirtualRows(), kListed);
 }
 
 } // namespace

@@ -941,7 +941,8 @@ TEST_F(MainWindowTest, ReportAndAboutDialogsAreModal) {
             w->close();
         });
         (window.*slot)();
-        EXPECT_TRUE(modal);
+        // The log's dialogs open at the loop's next turn.
+        EXPECT_TRUE(vltest::waitUntil([&modal] { return modal; }));
     }
 }
 

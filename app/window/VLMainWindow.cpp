@@ -528,7 +528,8 @@ void VLMainWindow::slotShowOptions() {
             return;
         VLHistory *history = VLHistory::self();
         history->clear();
-        history->dumpKeepingDays(StoreOptions::options()->summary.keepLogFor);
+        history->dumpLaterKeepingDays(StoreOptions::options()->summary.keepLogFor,
+                                      QCoreApplication::instance(), [] {});
     });
     connect(&dialog, &DialogOptions::sigEmptyBin, this, [heldNow] {
         if (heldNow(QStringLiteral("Emptying the recycle bin")))
@@ -588,9 +589,14 @@ void VLMainWindow::openStatistics(const char *name) {
         return;
     m_statisticsAsked = true;
     VLHistory::self()->whenReady(this, [this, name] {
-        m_statisticsAsked = false;
-        VLStatistics dialog(nullptr, name);
-        dialog.exec();
+        // Not within the call that says the log is in: those waiting behind this one (the
+        // rows of a check held for the log) are called from there too, and would wait for the
+        // dialog to close.
+        QTimer::singleShot(0, this, [this, name] {
+            m_statisticsAsked = false;
+            VLStatistics dialog(nullptr, name);
+            dialog.exec();
+        });
     });
 }
 
