@@ -53,6 +53,8 @@ public:
     void closeSocket(bool graceful) override;
     void fetchWhole(const QStringList &uids) override;
 
+    [[nodiscard]] quint32 listedUnder() const override { return m_uidValidity; }
+
     [[nodiscard]] State state() const { return m_state; }
     // Whether the server offers UID EXPUNGE (known once logged in).
     [[nodiscard]] bool hasUidPlus() const { return m_uidPlus; }
@@ -65,7 +67,6 @@ protected:
     void connected() override;
     void readInput() override;
     [[nodiscard]] bool awaitingReply() const override;
-    [[nodiscard]] quint32 listedUnder() const override { return m_uidValidity; }
 
 private:
     QByteArray sequence();

@@ -52,6 +52,8 @@ public:
     // open.
     enum class Commit { NotSent, Sent, Refused };
     [[nodiscard]] Commit commit() const { return m_commit; }
+    // The UIDVALIDITY the ids of this session's listing hold under (0: none).
+    [[nodiscard]] virtual quint32 listedUnder() const { return 0; }
 
     [[nodiscard]] const QList<ListedMessage> &messageList() const { return m_messages; }
     [[nodiscard]] int messageCount() const { return int(m_messages.size()); }
@@ -86,8 +88,6 @@ protected:
     void appendMessage(const QString &uid, qint64 size = -1);
     // The last listed message was left flagged for deletion.
     void setLastFlaggedDeleted(bool flagged) { m_messages.last().flaggedDeleted = flagged; }
-    // The UIDVALIDITY the ids of this session's listing hold under (0: none).
-    [[nodiscard]] virtual quint32 listedUnder() const { return 0; }
     // Parses raw into a copy of the record at index and hands it on with
     // sigMessageData(record), then runs then() unless a receiver ended the conversation; the
     // list keeps the record as it was listed (its unique id). complete: raw is the whole

@@ -58,6 +58,21 @@ QString refusalReason(const QString &text, const QString &password) {
     return text;
 }
 
+// Whether uid, listed in the delete's session with size under validity, now names another
+// message than the one its row was listed with: a POP3 id of another size, an IMAP uid under
+// another UIDVALIDITY (the mailbox was recreated). Its delete will be refused, and its text is
+// not the row's to keep under the row's name. An IMAP uid under the same UIDVALIDITY names one
+// message whatever size the server now gives it, and a web-mail address names one for as long
+// as it exists.
+bool namesAnother(const MailBoxRequest &request, const QString &uid, qint64 size, quint32 validity) {
+    if (request.account.type == DataAccount::POP3) {
+        const qint64 was = request.listedSizes.value(uid, -1);
+        return was >= 0 && size >= 0 && size != was;
+    }
+    const quint32 was = request.listedUnder.value(uid, 0);
+    return was != 0 && validity != 0 && validity != was;
+}
+
 } // namespace
 
 // A POP3 or IMAP client set up from the account's incoming section; a secure login the user
@@ -394,14 +409,8 @@ void MailBox::slotMessageList() {
         const QSet<QString> ids(head.ids.cbegin(), head.ids.cend());
         for (const QString &uid : head.whole.uids) {
             const auto at = listed.constFind(uid);
-            if (at == listed.cend() || !ids.contains(uid))
-                continue;
-            // A POP3 id that now names a message of another size names another message: its
-            // delete will be refused, and its text is not the row's to keep under the row's
-            // name. An IMAP uid names one message under its UIDVALIDITY, whatever size the
-            // server now gives it, and a web-mail address names one for as long as it exists.
-            const qint64 was = head.listedSizes.value(uid, -1);
-            if (head.account.type == DataAccount::POP3 && was >= 0 && *at >= 0 && *at != was)
+            if (at == listed.cend() || !ids.contains(uid) ||
+                namesAnother(head, uid, *at, client->listedUnder()))
                 continue;
             whole.append(uid);
         }
