@@ -49,9 +49,13 @@ public:
     // Where the session's commit stands: the command whose answer makes its deletions take
     // effect on the server (POP3 QUIT, IMAP UID EXPUNGE or CLOSE). Once it is sent, only its
     // answer tells what the server removed; a link that ends before the answer leaves that
-    // open.
+    // open, and so does a refusal, which may come after some of the deletions took effect.
     enum class Commit { NotSent, Sent, Refused };
     [[nodiscard]] Commit commit() const { return m_commit; }
+    // The listed messages the server has said are no longer in the mailbox (IMAP's untagged
+    // EXPUNGE or VANISHED), whoever removed them: gone, whatever the commit's answer says. A
+    // POP3 server says nothing of the kind before its answer to QUIT.
+    [[nodiscard]] virtual QStringList reportedRemoved() const { return {}; }
     // The UIDVALIDITY the ids of this session's listing hold under (0: none).
     [[nodiscard]] virtual quint32 listedUnder() const { return 0; }
 
