@@ -149,6 +149,19 @@ bool holdsWord(QByteArrayView list, QByteArrayView word) {
     return false;
 }
 
+// What follows "VANISHED": "(EARLIER)" or not, then the uid set.
+void vanished(const QByteArray &line, qsizetype at, IMAP4Response &r) {
+    skipBlanks(line, at);
+    constexpr QByteArrayView earlier("(EARLIER)");
+    if (line.size() - at >= earlier.size() &&
+        qstrnicmp(line.constData() + at, earlier.size(), earlier.data(), earlier.size()) == 0) {
+        r.earlier = true;
+        at += earlier.size();
+        skipBlanks(line, at);
+    }
+    r.uidSet = word(line, at);
+}
+
 // "{n}" or "{n+}" ending the line: n, else -1.
 qint64 literalSize(const QByteArray &line) {
     if (!line.endsWith('}'))
@@ -204,6 +217,8 @@ IMAP4Response IMAP4Response::parse(const QByteArray &line, bool afterLiteral) {
     r.number = countValue(first);
     if (r.number < 0) {
         r.keyword = first.toUpper();
+        if (r.keyword == "VANISHED")
+            vanished(line, at, r);
         return r;
     }
     skipBlanks(line, at);
@@ -242,6 +257,10 @@ std::ostream &operator<<(std::ostream &os, const IMAP4Response &r) {
         os << " size=" << r.size;
     if (!r.flags.isEmpty())
         os << " flags=(" << r.flags.constData() << ')';
+    if (!r.uidSet.isEmpty())
+        os << " uidSet=" << r.uidSet.constData();
+    if (r.earlier)
+        os << " earlier";
     if (r.literal >= 0)
         os << " literal=" << r.literal;
     return os << " line=\"" << r.line.left(200).constData() << '"';

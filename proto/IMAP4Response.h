@@ -2,8 +2,8 @@
 // One line of an IMAP server, parsed into what the client acts on: whose answer it is (a
 // tag, untagged data, a request to go on, or the rest of a response after a literal), its
 // status and response code, the number and keyword of untagged data, the UID and size a
-// FETCH response names and the size of a literal announced at its end. A plain value: it knows
-// no socket and no client state.
+// FETCH response names, the uids a VANISHED response names and the size of a literal
+// announced at its end. A plain value: it knows no socket and no client state.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,6 +46,9 @@ public:
     // A FETCH response: what its FLAGS list holds, between the parentheses; empty when it
     // names none.
     QByteArray flags;
+    // A VANISHED response: the uid set it names, and whether it said "(EARLIER)".
+    QByteArray uidSet;
+    bool earlier = false;
     // Size of the literal announced at the end of an untagged line or of the rest of one
     // ("{n}" or "{n+}"); -1 when none follows.
     qint64 literal = -1;

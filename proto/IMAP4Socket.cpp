@@ -101,6 +101,7 @@ void IMAP4Socket::login() {
     m_uidPlus = false;
     m_listedDeleted.clear();
     m_flagged.clear();
+    m_expunges = IMAP4Expunges();
     setTimeout(kCommandSeconds * 1000, {});
 }
 
@@ -186,7 +187,9 @@ void IMAP4Socket::getMessageList(bool fetch) {
     clearEmailList();
     m_listedDeleted.clear();
     m_fetch = fetch;
+    m_expunges.startListing();
     if (m_messageCount == 0) {
+        m_expunges.listingEnded();
         QPointer<IMAP4Socket> self(this);
         Q_EMIT sigMessageList();
         if (!self || ended())
@@ -363,6 +366,18 @@ void IMAP4Socket::logout() {
     closeAndSignal();
 }
 
+QStringList IMAP4Socket::reportedRemoved() const {
+    const QList<ListedMessage> &list = messageList();
+    QList<quint32> uids;
+    uids.reserve(list.size());
+    for (const ListedMessage &m : list)
+        uids.append(m.uid.toUInt());
+    QStringList removed;
+    for (const qsizetype place : m_expunges.removed(uids))
+        removed.append(list.at(place).uid);
+    return removed;
+}
+
 void IMAP4Socket::capabilities(QByteArrayView list) {
     m_capabilitiesKnown = true;
     m_uidPlus = IMAP4Response::listsCapability(list, "UIDPLUS");
@@ -445,6 +460,12 @@ void IMAP4Socket::handleResponse(const IMAP4Response &r) {
         setTimeout(kLineSeconds * 1000, {});
         return;
     }
+    // A message the server says has left the mailbox is gone, whoever removed it and whatever
+    // the command under way is answered with; each such report renumbers the rest.
+    if (r.kind == Kind::Untagged && r.keyword == "EXPUNGE")
+        m_expunges.expunged(r.number);
+    else if (r.kind == Kind::Untagged && r.keyword == "VANISHED")
+        m_expunges.vanished(r.uidSet, r.earlier);
     switch (m_state) {
     case State::Greeting:
         if (!accepted(r.kind == Kind::Untagged && r.status == Status::Ok, r.line))
@@ -520,7 +541,8 @@ void IMAP4Socket::handleResponse(const IMAP4Response &r) {
             setTimeout(kLineSeconds * 1000, {});
             return;
         }
-        // The commit refused in so many words: nothing flagged went.
+        // The commit refused in so many words: of what was flagged, only the messages the
+        // server said were expunged are known to have gone.
         if ((m_state == State::CloseSent || m_state == State::ExpungeSent) && r.tag == m_currentTag &&
             r.status != Status::Ok)
             setCommit(Commit::Refused);
@@ -640,6 +662,7 @@ void IMAP4Socket::listResponse(const IMAP4Response &r) {
             }
             const QString uid = QString::fromLatin1(r.uid);
             appendMessage(uid, r.size);
+            m_expunges.listed(r.number);
             if (r.hasFlag("\\Deleted")) {
                 m_listedDeleted.append(uid);
                 // Where the end of a session removes every flagged message, the user must
@@ -653,6 +676,7 @@ void IMAP4Socket::listResponse(const IMAP4Response &r) {
     if (!answers(r, m_currentTag) || !accepted(r.status == IMAP4Response::Status::Ok, r.line))
         return;
     m_state = State::Selected;
+    m_expunges.listingEnded();
     QPointer<IMAP4Socket> self(this);
     Q_EMIT sigMessageList();
     if (!self || ended() || !m_fetch || m_state != State::Selected)

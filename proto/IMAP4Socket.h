@@ -9,6 +9,7 @@
 // What arrives is cut into lines and literals by IMAP4Framer, each line parsed into an
 // IMAP4Response; this class is the state machine that acts on them.
 
+#include "IMAP4Expunges.h"
 #include "IMAP4Framer.h"
 #include "MailSocket.h"
 
@@ -53,6 +54,9 @@ public:
     void closeSocket(bool graceful) override;
     void fetchWhole(const QStringList &uids) override;
 
+    [[nodiscard]] QStringList reportedRemoved() const override;
+    [[nodiscard]] quint32 listedUnder() const override { return m_uidValidity; }
+
     [[nodiscard]] State state() const { return m_state; }
     // Whether the server offers UID EXPUNGE (known once logged in).
     [[nodiscard]] bool hasUidPlus() const { return m_uidPlus; }
@@ -65,7 +69,6 @@ protected:
     void connected() override;
     void readInput() override;
     [[nodiscard]] bool awaitingReply() const override;
-    [[nodiscard]] quint32 listedUnder() const override { return m_uidValidity; }
 
 private:
     QByteArray sequence();
@@ -154,4 +157,6 @@ private:
     // UIDs the last listing found flagged deleted, and those this session flagged.
     QStringList m_listedDeleted;
     QStringList m_flagged;
+    // What the server said left the mailbox since the last listing.
+    IMAP4Expunges m_expunges;
 };

@@ -49,9 +49,15 @@ public:
     // Where the session's commit stands: the command whose answer makes its deletions take
     // effect on the server (POP3 QUIT, IMAP UID EXPUNGE or CLOSE). Once it is sent, only its
     // answer tells what the server removed; a link that ends before the answer leaves that
-    // open.
+    // open, and so does a refusal, which may come after some of the deletions took effect.
     enum class Commit { NotSent, Sent, Refused };
     [[nodiscard]] Commit commit() const { return m_commit; }
+    // The listed messages the server has said are no longer in the mailbox (IMAP's untagged
+    // EXPUNGE or VANISHED), whoever removed them: gone, whatever the commit's answer says. A
+    // POP3 server says nothing of the kind before its answer to QUIT.
+    [[nodiscard]] virtual QStringList reportedRemoved() const { return {}; }
+    // The UIDVALIDITY the ids of this session's listing hold under (0: none).
+    [[nodiscard]] virtual quint32 listedUnder() const { return 0; }
 
     [[nodiscard]] const QList<ListedMessage> &messageList() const { return m_messages; }
     [[nodiscard]] int messageCount() const { return int(m_messages.size()); }
@@ -86,8 +92,6 @@ protected:
     void appendMessage(const QString &uid, qint64 size = -1);
     // The last listed message was left flagged for deletion.
     void setLastFlaggedDeleted(bool flagged) { m_messages.last().flaggedDeleted = flagged; }
-    // The UIDVALIDITY the ids of this session's listing hold under (0: none).
-    [[nodiscard]] virtual quint32 listedUnder() const { return 0; }
     // Parses raw into a copy of the record at index and hands it on with
     // sigMessageData(record), then runs then() unless a receiver ended the conversation; the
     // list keeps the record as it was listed (its unique id). complete: raw is the whole

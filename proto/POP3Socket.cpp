@@ -306,7 +306,8 @@ void POP3Socket::handleLine(const QByteArray &line) {
         Q_EMIT sigDeleted(m_deletingId);
         return;
     case State::QuitSent:
-        // A refused QUIT leaves the mailbox as it was: no DELE of the session took effect.
+        // A refused QUIT may still have removed some of the session's messages ("some deleted
+        // messages not removed"), and does not say which.
         if (!positive(line))
             setCommit(Commit::Refused);
         if (!accepted(positive(line), line))

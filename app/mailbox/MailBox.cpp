@@ -58,6 +58,21 @@ QString refusalReason(const QString &text, const QString &password) {
     return text;
 }
 
+// Whether uid, listed in the delete's session with size under validity, now names another
+// message than the one its row was listed with: a POP3 id of another size, an IMAP uid under
+// another UIDVALIDITY (the mailbox was recreated). Its delete will be refused, and its text is
+// not the row's to keep under the row's name. An IMAP uid under the same UIDVALIDITY names one
+// message whatever size the server now gives it, and a web-mail address names one for as long
+// as it exists.
+bool namesAnother(const MailBoxRequest &request, const QString &uid, qint64 size, quint32 validity) {
+    if (request.account.type == DataAccount::POP3) {
+        const qint64 was = request.listedSizes.value(uid, -1);
+        return was >= 0 && size >= 0 && size != was;
+    }
+    const quint32 was = request.listedUnder.value(uid, 0);
+    return was != 0 && validity != 0 && validity != was;
+}
+
 } // namespace
 
 // A POP3 or IMAP client set up from the account's incoming section; a secure login the user
@@ -120,14 +135,19 @@ void MailBox::stop() {
         return;
     }
     // The session under way is cut without its commit: its server keeps every message it was
-    // asked to delete, as it keeps those of the requests still waiting.
-    const QStringList removed = removedSoFar();
+    // asked to delete but those it said have left the mailbox meanwhile, as it keeps those of
+    // the requests still waiting.
+    const Unfinished ending = unfinished();
     release();
     const QList<MailBoxRequest> dropped = std::exchange(m_queue, {});
     m_next.stop();
     m_awaitingLogin = false;
-    for (qsizetype i = 0; i < dropped.size(); ++i)
-        stayed(dropped.at(i), i == 0 ? removed : QStringList());
+    for (qsizetype i = 0; i < dropped.size(); ++i) {
+        if (i == 0)
+            reportUnfinished(dropped.at(i), ending);
+        else
+            stayed(dropped.at(i));
+    }
     m_busy = false;
     Q_EMIT sigBusy(false);
     startIdleCount();
@@ -256,15 +276,20 @@ void MailBox::startIdleCount() {
 void MailBox::fail() {
     const QString text = m_client->error() + QStringLiteral(": ") + m_queue.first().account.name();
     const MailBoxRequest head = m_queue.first();
-    const QStringList removed = removedSoFar();
+    const Unfinished ending = unfinished();
     if (committing())
         std::fprintf(stderr,
                      "MailBox::fail: %s: the session ended before its commit was answered; the next "
                      "listing tells which of %d messages went\n",
-                     qPrintable(head.account.name()), int(removed.size()));
+                     qPrintable(head.account.name()), int(ending.marked.size() - ending.removed.size()));
+    if (!ending.open.isEmpty())
+        std::fprintf(stderr,
+                     "MailBox::fail: %s: the server refused its commit; the next listing tells which of %d "
+                     "messages went\n",
+                     qPrintable(head.account.name()), int(ending.open.size()));
     release();
     removeHead();
-    stayed(head, removed);
+    reportUnfinished(head, ending);
     Q_EMIT sigError(text);
     scheduleNext();
 }
@@ -394,14 +419,8 @@ void MailBox::slotMessageList() {
         const QSet<QString> ids(head.ids.cbegin(), head.ids.cend());
         for (const QString &uid : head.whole.uids) {
             const auto at = listed.constFind(uid);
-            if (at == listed.cend() || !ids.contains(uid))
-                continue;
-            // A POP3 id that now names a message of another size names another message: its
-            // delete will be refused, and its text is not the row's to keep under the row's
-            // name. An IMAP uid names one message under its UIDVALIDITY, whatever size the
-            // server now gives it, and a web-mail address names one for as long as it exists.
-            const qint64 was = head.listedSizes.value(uid, -1);
-            if (head.account.type == DataAccount::POP3 && was >= 0 && *at >= 0 && *at != was)
+            if (at == listed.cend() || !ids.contains(uid) ||
+                namesAnother(head, uid, *at, client->listedUnder()))
                 continue;
             whole.append(uid);
         }
@@ -588,34 +607,67 @@ QStringList MailBox::removedSoFar() const {
     return m_confirmed;
 }
 
+MailBox::Unfinished MailBox::unfinished() const {
+    Unfinished ending;
+    if (!m_client || m_queue.isEmpty() || m_queue.first().action != MailBoxRequest::Delete)
+        return ending;
+    ending.marked = removedSoFar();
+    // A web-mail move was told as the server confirmed it.
+    if (m_queue.first().account.type == DataAccount::HotMail || m_confirmed.isEmpty())
+        return ending;
+    // What the server said it removed is gone whatever else it answers. The rest of a commit it
+    // refused may have gone or not: POP3 may remove some of a session's messages and answer
+    // QUIT with an error, and the client cannot tell which.
+    const QStringList reported = m_client->reportedRemoved();
+    const QSet<QString> gone(reported.cbegin(), reported.cend());
+    const bool refused = m_client->commit() == MailSocket::Commit::Refused;
+    for (const QString &uid : m_confirmed) {
+        if (gone.contains(uid))
+            ending.removed.append(uid);
+        else if (refused)
+            ending.open.append(uid);
+    }
+    return ending;
+}
+
+void MailBox::reportUnfinished(const MailBoxRequest &request, const Unfinished &ending) {
+    for (const QString &uid : ending.removed)
+        Q_EMIT sigDeleted(DataAccount(request.account), uid);
+    if (!ending.open.isEmpty())
+        Q_EMIT sigUnsettled(DataAccount(request.account), records(request, ending.open));
+    stayed(request, ending.marked + ending.removed + ending.open);
+}
+
 bool MailBox::committing() const {
     return m_client && !m_queue.isEmpty() && m_queue.first().action == MailBoxRequest::Delete &&
            m_client->commit() == MailSocket::Commit::Sent;
 }
 
 QList<QPair<QString, QString>> MailBox::uncommitted() const {
-    QList<QPair<QString, QString>> records;
+    QList<QPair<QString, QString>> staying;
     for (qsizetype i = 0; i < m_queue.size(); ++i) {
         const MailBoxRequest &request = m_queue.at(i);
         if (request.action != MailBoxRequest::Delete)
             continue;
-        const QStringList removed = i == 0 ? removedSoFar() : QStringList();
-        const QSet<QString> gone(removed.cbegin(), removed.cend());
-        for (const QString &uid : request.ids)
-            if (!gone.contains(uid))
-                records.append({uid, request.loggedAs.value(uid)});
+        staying.append(records(request, request.ids, i == 0 ? removedSoFar() : QStringList()));
     }
-    return records;
+    return staying;
+}
+
+QList<QPair<QString, QString>> MailBox::records(const MailBoxRequest &request, const QStringList &uids,
+                                                const QStringList &but) {
+    const QSet<QString> left(but.cbegin(), but.cend());
+    QList<QPair<QString, QString>> out;
+    for (const QString &uid : uids)
+        if (!left.contains(uid))
+            out.append({uid, request.loggedAs.value(uid)});
+    return out;
 }
 
 void MailBox::stayed(const MailBoxRequest &request, const QStringList &removed, bool told) {
     if (request.action != MailBoxRequest::Delete)
         return;
-    const QSet<QString> gone(removed.cbegin(), removed.cend());
-    QList<QPair<QString, QString>> left;
-    for (const QString &uid : request.ids)
-        if (!gone.contains(uid))
-            left.append({uid, request.loggedAs.value(uid)});
+    const QList<QPair<QString, QString>> left = records(request, request.ids, removed);
     if (left.isEmpty())
         return;
     std::fprintf(stderr, "MailBox::stayed: %s: %d of %d messages stayed on the server\n",

@@ -116,6 +116,11 @@ Q_SIGNALS:
     // identity its mail-log record has; told: the session's last word (sigKept) says why.
     // Before sigBusy(false) when the queue stops.
     void sigStayed(const DataAccount &account, const QList<QPair<QString, QString>> &stayed, bool told);
+    // A delete request ended with its commit refused (POP3's "-ERR" to QUIT, an IMAP expunge
+    // answered NO): its server may have removed any of these messages or none, and does not say
+    // which. Each uid with the identity its mail-log record has; none of them counts as deleted
+    // until the account's next listing shows which are gone. Before sigStayed.
+    void sigUnsettled(const DataAccount &account, const QList<QPair<QString, QString>> &records);
     void sigSinceTimeout(int minutes);
     // A POP3 or IMAP server refused the login: the head request's copy of the account and
     // why (the client's text; never the password). The request waits for the answer.
@@ -150,6 +155,19 @@ private:
     void notSaved(const QString &text);
     // Says (sigStayed) which messages of an ended request stayed: all but removed.
     void stayed(const MailBoxRequest &request, const QStringList &removed = {}, bool told = false);
+    // Each of uids but those in but, with the identity of its mail-log record.
+    static QList<QPair<QString, QString>> records(const MailBoxRequest &request, const QStringList &uids,
+                                                  const QStringList &but = {});
+    // Where the head request's session stands as it ends without its orderly close.
+    struct Unfinished {
+        QStringList removed; // the server said they left the mailbox: reported deleted
+        QStringList open;    // a commit refused may have removed them or not: counted as kept
+        QStringList marked;  // their marks stay: web-mail moves done, a commit never answered
+    };
+    // Taken while its client is still there.
+    [[nodiscard]] Unfinished unfinished() const;
+    // Says what the ended request's session did, as unfinished() found it.
+    void reportUnfinished(const MailBoxRequest &request, const Unfinished &ending);
     // The head request's messages its server has removed, or may have, although the session
     // ends without its orderly close: confirmed web-mail moves, and what a commit sent but
     // never answered covers.

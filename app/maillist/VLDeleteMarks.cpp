@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -20,14 +21,16 @@ VLDeleteMarks::VLDeleteMarks(QObject *parent) : QObject(parent) {
     MailBox *box = MailBox::self();
     connect(box, &MailBox::sigStayed, this,
             [this](const DataAccount &, const QList<QPair<QString, QString>> &uids, bool) { stayed(uids); });
+    connect(box, &MailBox::sigUnsettled, this, &VLDeleteMarks::unsettled);
     // The first check of a session may come while the log is still being read: what its
     // listing corrects, and the write at its end, wait for the log in the order they came.
     connect(box, qOverload<const DataAccount &, const DataEmailMessage &, bool>(&MailBox::sigMessageData),
             this, [this](const DataAccount &, const DataEmailMessage &message, bool) {
                 VLHistory::self()->whenReady(this, [this, message] { listed(message); });
             });
-    connect(box, &MailBox::sigListEnded, this, [this] {
-        VLHistory::self()->whenReady(this, [this] {
+    connect(box, &MailBox::sigListEnded, this, [this](const DataAccount &account) {
+        VLHistory::self()->whenReady(this, [this, account] {
+            listEnded(account);
             if (std::exchange(m_changed, false))
                 m_write.start();
         });
@@ -36,9 +39,13 @@ VLDeleteMarks::VLDeleteMarks(QObject *parent) : QObject(parent) {
 
 VLDeleteMarks::~VLDeleteMarks() {
     // A session whose commit went out may have removed its messages: their marks stay, and the
-    // account's next listing takes back those it still shows.
+    // account's next listing takes back those it still shows. So it goes for the messages of a
+    // refused commit that no listing has settled: the file says deleted until one does.
     const QList<QPair<QString, QString>> records = MailBox::self()->uncommitted();
-    const bool changed = unmark(records) || m_changed || m_write.isActive();
+    const bool unmarked = unmark(records);
+    const bool unsettled = markUnsettled([](const Unsettled &) { return true; },
+                                         "may be gone; logged as deleted until a listing tells");
+    const bool changed = unmarked || unsettled || m_changed || m_write.isActive();
     if (!records.isEmpty())
         std::fprintf(stderr,
                      "VLDeleteMarks::~VLDeleteMarks: the program ends before %d deletes were committed\n",
@@ -57,6 +64,22 @@ void VLDeleteMarks::stayed(const QList<QPair<QString, QString>> &uids) {
         m_write.start();
 }
 
+void VLDeleteMarks::unsettled(const DataAccount &account, const QList<QPair<QString, QString>> &records) {
+    // None of them counts as deleted before a listing shows it gone.
+    if (!StoreOptions::options()->summary.messageLogging)
+        return;
+    const AccountIdentity mailbox(account);
+    for (const auto &[uid, identity] : records) {
+        const bool known = std::any_of(m_unsettled.cbegin(), m_unsettled.cend(), [&](const Unsettled &u) {
+            return u.account == account.name() && u.mailbox == mailbox && u.uid == uid &&
+                   u.identity == identity;
+        });
+        if (!known)
+            m_unsettled.append({account.name(), mailbox, uid, identity});
+    }
+    stayed(records);
+}
+
 void VLDeleteMarks::listed(const DataEmailMessage &message) {
     // The server is the truth: a message it still lists was not deleted, whatever the log
     // says (a session that ended before its commit, a program killed before the log was
@@ -68,6 +91,35 @@ void VLDeleteMarks::listed(const DataEmailMessage &message) {
                      qPrintable(message.account), VLPeerText::trace(message.uid).constData());
         m_changed = true;
     }
+    // One whose commit was refused stayed, as its record says.
+    m_unsettled.removeIf([&](const Unsettled &u) {
+        return u.account == message.account && u.uid == message.uid && u.identity == message.identifier();
+    });
+}
+
+void VLDeleteMarks::listEnded(const DataAccount &account) {
+    // The messages of a refused commit that the listing did not show have gone.
+    const AccountIdentity mailbox(account);
+    const auto ofListing = [&](const Unsettled &u) {
+        return u.account == account.name() && u.mailbox == mailbox;
+    };
+    if (markUnsettled(ofListing, "is no longer on the server; logged as deleted"))
+        m_changed = true;
+    m_unsettled.removeIf(ofListing);
+}
+
+bool VLDeleteMarks::markUnsettled(const std::function<bool(const Unsettled &)> &which, const char *why) {
+    if (!StoreOptions::options()->summary.messageLogging)
+        return false;
+    bool any = false;
+    for (const Unsettled &u : std::as_const(m_unsettled)) {
+        if (!which(u) || !VLHistory::self()->setLogging(u.uid, u.identity, DataEmailStatus::LogDelete, true))
+            continue;
+        std::fprintf(stderr, "VLDeleteMarks::markUnsettled: %s: %s %s\n", qPrintable(u.account),
+                     VLPeerText::trace(u.uid).constData(), why);
+        any = true;
+    }
+    return any;
 }
 
 bool VLDeleteMarks::unmark(const QList<QPair<QString, QString>> &records) {

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QSet>
 #include <QSignalSpy>
@@ -416,6 +417,77 @@ TEST_F(MailBoxDovecot, APop3MessageReplacedUnderItsIdLeavesTheRecycleBinAlone) {
     EXPECT_TRUE(VLFileCache::self()->bytes(identity.value(u"h2"_s)) == h2)
         << VLFileCache::self()->bytes(identity.value(u"h2"_s)).left(120).toStdString();
     EXPECT_FALSE(VLFileCache::self()->exists(identity.value(u"h3"_s)));
+}
+
+// An IMAP mailbox recreated between the check and the processing numbers other messages with
+// the uids of its rows, under another UIDVALIDITY. The marked row listed in part is not fetched
+// whole: nothing of the message that now carries its uid reaches the data folder, the copy an
+// earlier run kept under the row's name stays as it was, and that message stays on the server.
+TEST_F(MailBoxDovecot, AnImapMailboxRecreatedSinceTheListingLeavesTheRecycleBinAlone) {
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "Line " + QByteArray::number(i) + " of a message longer than its listing shows.\r\n";
+    const QByteArray w2 = mailFile("w2") + lines;
+    const QString maildir = DovecotServer::instance().maildir(QStringLiteral("bob"));
+    vltest::fillMaildir(maildir, {mailFile("w1"), w2, mailFile("w3")});
+    MailBox::self()->download(stored(QStringLiteral("Work")), false);
+    ASSERT_TRUE(runQueue());
+    ASSERT_EQ(rows(), (QStringList{u"Work w1"_s, u"Work w2"_s, u"Work w3"_s}));
+    VLScannerItem *marked = rowOf(u"Work"_s, u"w2"_s);
+    ASSERT_FALSE(marked->packed().complete);
+    const QString uid = marked->message().uid;
+    const quint32 validity = marked->packed().uidValidity;
+    const QString identity = marked->packed().identifier();
+    marked->setDeleteChecked(QString(), true);
+    // What an earlier run kept of w2.
+    ASSERT_TRUE(VLFileCache::self()->addFile(identity, SODataArray(w2)));
+
+    // Deleted and made anew, as a second connection or the server's admin would: the new
+    // messages are numbered from the start under a new UIDVALIDITY, and the second is as long.
+    ASSERT_TRUE(DovecotServer::instance().waitForSessionsToEnd());
+    for (const QString &sub : {u"/new"_s, u"/cur"_s, u""_s}) {
+        QDir dir(maildir + sub);
+        const QStringList names =
+            sub.isEmpty()
+                ? dir.entryList({u"dovecot-uidlist"_s, u"dovecot.index*"_s, u"dovecot.list.index*"_s},
+                                QDir::Files)
+                : dir.entryList(QDir::Files);
+        for (const QString &name : names)
+            ASSERT_TRUE(dir.remove(name)) << name.toStdString();
+    }
+    const QByteArray marker = "Only the new message holds this line.";
+    vltest::fillMaildir(maildir, {mailFile("n1"), mailFile("n2") + lines + marker + "\r\n", mailFile("n3")});
+    lister->processMail();
+    ASSERT_TRUE(runQueue());
+
+    EXPECT_TRUE(recorder->deleted.isEmpty()) << recorder->deleted.join(u' ').toStdString();
+    const QString said = u"IMAP mailbox changed since message %1 was listed; it was not deleted"_s.arg(uid);
+    EXPECT_EQ(recorder->starting(u"progress Work: IMAP"_s).value(0), u"progress Work: %1 (1,0)"_s.arg(said))
+        << recorder->events.join(u'\n').toStdString();
+    EXPECT_EQ(rows(), (QStringList{u"Work w1"_s, u"Work w2"_s, u"Work w3"_s}));
+    EXPECT_TRUE(rowOf(u"Work"_s, u"w2"_s)->isDeleteChecked());
+    QStringList held;
+    for (const vltest::MaildirFile &file : vltest::maildirFiles(maildir))
+        held << file.subject;
+    held.sort();
+    EXPECT_EQ(held, (QStringList{u"n1"_s, u"n2"_s, u"n3"_s}));
+    EXPECT_TRUE(VLFileCache::self()->bytes(identity) == w2)
+        << VLFileCache::self()->bytes(identity).left(120).toStdString();
+    QDirIterator files(folder().path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_FALSE(file.readAll().contains(marker)) << file.fileName().toStdString();
+    }
+    // The session saw the new UIDVALIDITY: the next check lists the new messages.
+    MailBox::self()->download(stored(QStringLiteral("Work")), false);
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(rows(), (QStringList{u"Work n1"_s, u"Work n2"_s, u"Work n3"_s}));
+    if (const VLScannerItem *now = rowOf(u"Work"_s, u"n2"_s)) {
+        EXPECT_NE(now->packed().uidValidity, validity);
+        EXPECT_EQ(now->message().uid, uid);
+        EXPECT_FALSE(now->isDeleteChecked());
+    }
 }
 
 // ---------------------------------------------------------------- refused logins

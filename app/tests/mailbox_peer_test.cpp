@@ -1,24 +1,29 @@
 // The mailbox queue on the failures a real server will not produce on demand, played by a
-// scripted peer: a link dropped after the deletions but before QUIT, a garbage greeting, a
-// stop while a message is still arriving; a refusal that repeats the password; a refused
-// login answered with another user's name, who holds the same uids; an IMAP mailbox
-// recreated under its listed rows; and refused web-mail logins, which never prompt.
+// scripted peer: a link dropped after the deletions but before QUIT, a commit refused after
+// some of it took effect, a garbage greeting, a stop while a message is still arriving; a
+// refusal that repeats the password; a refused login answered with another user's name, who
+// holds the same uids; an IMAP mailbox recreated under its listed rows; and refused web-mail
+// logins, which never prompt.
 
 #include "mailbox_fixture.h"
 
 #include "app/records/vl_history.h"
+#include "app/records/vl_summary.h"
 #include "proto/MailSocket.h"
 
 #include "HoldCheck.h"
 #include "HotmailGateway.h"
 #include "LoopWatch.h"
 #include "ScriptedPeer.h"
+#include "TestNames.h"
 
 #include <QEventLoop>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <ostream>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,12 +34,20 @@ namespace {
 
 class MailBoxPeer : public MailBoxTest {
 protected:
-    // A peer playing the dialogue file, and an account "name" that reaches it.
-    DataAccount peerAccount(ScriptedPeer &peer, const char *dialogue, const QString &name) {
+    // A peer playing the dialogue file, and an account "name" that reaches it: POP3, or IMAP
+    // in plain text.
+    DataAccount peerAccount(ScriptedPeer &peer, const char *dialogue, const QString &name, bool imap = false,
+                            const QString &user = QStringLiteral("user"),
+                            const QString &password = QStringLiteral("secret")) {
         peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(dialogue));
         EXPECT_TRUE(peer.start());
-        return pop3Account(name, peer.host(), peer.serverPort(), QStringLiteral("user"),
-                           QStringLiteral("secret"));
+        return imap ? imapAccount(name, peer.host(), peer.serverPort(), user, password, false)
+                    : pop3Account(name, peer.host(), peer.serverPort(), user, password);
+    }
+
+    // "subject deleted" of a mail-log record.
+    static QString deletedMark(const DataEmailSummary &record) {
+        return u"%1 %2"_s.arg(record.subject).arg(int((record.logging & DataEmailStatus::LogDelete) != 0));
     }
 
     // Lists messages with these uids for the account, as a check would.
@@ -305,11 +318,7 @@ TEST_F(MailBoxPeer, ADeleteWhoseLoginNowNamesAnotherUserDeletesNothing) {
         recorder->deleted.clear();
         table()->setNumVirtualRows(0);
         ScriptedPeer peer;
-        peer.loadDialogue(QStringLiteral(VL_TEST_DATA_DIR "/dialogues/") + QLatin1String(c.dialogue));
-        ASSERT_TRUE(peer.start());
-        const DataAccount account =
-            c.imap ? imapAccount(u"Work"_s, peer.host(), peer.serverPort(), u"first"_s, u"old-pw"_s, false)
-                   : pop3Account(u"Work"_s, peer.host(), peer.serverPort(), u"first"_s, u"old-pw"_s);
+        const DataAccount account = peerAccount(peer, c.dialogue, u"Work"_s, c.imap, u"first"_s, u"old-pw"_s);
         storeAccounts({account});
         listRows(account, c.uids);
         ASSERT_EQ(table()->numVirtualRows(), 5);
@@ -473,6 +482,179 @@ TEST_F(MailBoxPeer, AConfirmedWebMailMoveStaysDoneWhateverEndsTheSession) {
         EXPECT_EQ(again.size(), 2 * (c.end == End::Failure ? 4 : 3)) << again.join(u'\n').toStdString();
     }
 }
+
+// ---------------------------------------------------------------- a commit refused
+
+// A server may refuse the session's commit after it removed some of its messages (POP3's
+// "-ERR some deleted messages not removed" to QUIT) and names what went only where it reported
+// an expunge. What it reported is deleted at once: its row goes, its record says deleted and the
+// statistics count it. The rest is open: its row stays marked and its record says kept, not
+// counted, until the account's next listing shows which are gone. A Stop while the commit is
+// answered changes nothing of that; the program's end before the next listing leaves the open
+// ones to the next start's listing, as for a commit never answered.
+struct RefusedCommit {
+    std::string name;
+    const char *dialogue;
+    bool imap = false;
+    enum class End { Answered, StopWhileAnswered, ExitBeforeListing } end = End::Answered;
+    QStringList marked;      // subjects; empty: every row
+    QStringList gone;        // reported deleted at once: "account uid"
+    QStringList rowsThen;    // after the session
+    QStringList loggedThen;  // "subject deleted" of each record, after the session
+    QStringList fileAtExit;  // the same in the file the program's end writes
+    QStringList rowsAfter;   // after the next listing
+    QStringList loggedAfter; // the same after the next listing
+};
+
+void PrintTo(const RefusedCommit &row, std::ostream *os) {
+    *os << row.name;
+}
+
+std::vector<RefusedCommit> refusedCommits() {
+    using End = RefusedCommit::End;
+    const QStringList bothRows{u"Home a"_s, u"Home b"_s};
+    const QStringList bothKept{u"a 0"_s, u"b 0"_s};
+    return {
+        {"POP3, some removed",
+         "pop3_quit_refused_some_removed.txt",
+         false,
+         End::Answered,
+         {},
+         {},
+         bothRows,
+         bothKept,
+         {},
+         {u"Home b"_s},
+         {u"a 1"_s, u"b 0"_s}},
+        {"POP3, none removed",
+         "pop3_quit_refused_none_removed.txt",
+         false,
+         End::Answered,
+         {},
+         {},
+         bothRows,
+         bothKept,
+         {},
+         bothRows,
+         bothKept},
+        {"POP3, some removed, a Stop while QUIT is answered",
+         "pop3_quit_refused_some_removed.txt",
+         false,
+         End::StopWhileAnswered,
+         {},
+         {},
+         bothRows,
+         bothKept,
+         {},
+         {u"Home b"_s},
+         {u"a 1"_s, u"b 0"_s}},
+        {"POP3, some removed, the program ends before the next listing",
+         "pop3_quit_refused_some_removed.txt",
+         false,
+         End::ExitBeforeListing,
+         {},
+         {},
+         bothRows,
+         bothKept,
+         {u"a 1"_s, u"b 1"_s},
+         {u"Home b"_s},
+         {u"a 1"_s, u"b 0"_s}},
+        {"IMAP, NO after one EXPUNGE",
+         "imap_expunge_refused_after_one.txt",
+         true,
+         End::Answered,
+         {u"b"_s, u"c"_s},
+         {u"Work 102"_s},
+         {u"Work a"_s, u"Work c"_s},
+         {u"a 0"_s, u"b 1"_s, u"c 0"_s},
+         {},
+         {u"Work a"_s},
+         {u"a 0"_s, u"b 1"_s, u"c 1"_s}},
+    };
+}
+
+class MailBoxRefusedCommit : public MailBoxPeer, public ::testing::WithParamInterface<RefusedCommit> {};
+
+TEST_P(MailBoxRefusedCommit, OnlyWhatTheServerSaidWentCountsUntilTheNextListing) {
+    const RefusedCommit &row = GetParam();
+    ScriptedPeer peer;
+    const DataAccount account = peerAccount(peer, row.dialogue, row.imap ? u"Work"_s : u"Home"_s, row.imap);
+    storeAccounts({account});
+    MailBox::self()->download(account, false);
+    ASSERT_TRUE(runQueue());
+    for (int r = 0; r < table()->numVirtualRows(); ++r) {
+        VLScannerItem *item = table()->scannerItem(r);
+        item->setDeleteChecked(QString(),
+                               row.marked.isEmpty() || row.marked.contains(item->message().subject));
+    }
+    // "subject deleted" of each record; and what the statistics count.
+    const auto logged = [] {
+        QStringList out;
+        for (const DataEmailSummary *r : *VLHistory::self()->emailList())
+            out << deletedMark(*r);
+        out.sort();
+        return out;
+    };
+    const auto counted = [] {
+        VLSummary summary;
+        summary.loadSummary();
+        return summary.info(0).deleted;
+    };
+
+    bool stopped = false;
+    bool commitOut = false;
+    QObject hook;
+    if (row.end == RefusedCommit::End::StopWhileAnswered)
+        onProgress(hook, u"Deleting message 2 of 2"_s, stopped, [&] {
+            // The commit follows the last delete's answer in the same step.
+            QTimer::singleShot(0, &hook, [&] {
+                const MailSocket *client = MailBox::self()->client();
+                commitOut = client && client->commit() == MailSocket::Commit::Sent;
+                lister->stopProcessing();
+                MailBox::self()->stop();
+            });
+        });
+    lister->processMail();
+    ASSERT_TRUE(runQueue());
+    if (row.end == RefusedCommit::End::StopWhileAnswered) {
+        EXPECT_TRUE(stopped && commitOut);
+    }
+    ASSERT_EQ(recorder->errors.size(), 1) << recorder->events.join(u'\n').toStdString();
+    EXPECT_EQ(recorder->deleted, row.gone);
+    EXPECT_TRUE(waitForReportedRowsGone());
+    EXPECT_EQ(rows(), row.rowsThen);
+    // The open ones stay marked.
+    for (int r = 0; r < table()->numVirtualRows(); ++r) {
+        const VLScannerItem *item = table()->scannerItem(r);
+        EXPECT_EQ(item->isDeleteChecked(),
+                  row.marked.isEmpty() || row.marked.contains(item->message().subject))
+            << r;
+    }
+    EXPECT_EQ(logged(), row.loggedThen);
+    EXPECT_EQ(counted(), row.loggedThen.filter(u" 1"_s).size());
+
+    if (row.end == RefusedCommit::End::ExitBeforeListing) {
+        // What the program's end does once its event loop is over; then it starts again.
+        recorder.reset();
+        lister.reset();
+        MailBox::self()->stop();
+        QStringList file = folder().mailLog(&deletedMark);
+        file.removeAll(u"end"_s);
+        file.sort();
+        EXPECT_EQ(file, row.fileAtExit);
+        lister = std::make_unique<VLMailLister>(nullptr, "maillister");
+        recorder = std::make_unique<Recorder>(MailBox::self(), lister.get());
+    }
+    MailBox::self()->download(account, false);
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(peer.mismatches().isEmpty()) << peer.mismatches().join(u'\n').toStdString();
+    EXPECT_EQ(rows(), row.rowsAfter);
+    EXPECT_EQ(logged(), row.loggedAfter);
+    EXPECT_EQ(counted(), row.loggedAfter.filter(u" 1"_s).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MailBoxRefusedCommit, ::testing::ValuesIn(refusedCommits()),
+                         vltest::RowName());
 
 // ---------------------------------------------------------------- a mailbox recreated
 

@@ -1,8 +1,9 @@
 // The IMAP client's reading on its own: a line parsed into the value the state machine acts
-// on, and a server's bytes cut into lines and literals. Every stream is fed whole, line by
-// line and one byte at a time (a cut between CR and LF included): the pieces must not
-// depend on the cut.
+// on, a server's bytes cut into lines and literals, and the messages of a listing that the
+// server's reports say have left the mailbox. Every stream is fed whole, line by line and one
+// byte at a time (a cut between CR and LF included): the pieces must not depend on the cut.
 
+#include "IMAP4Expunges.h"
 #include "IMAP4Framer.h"
 #include "IMAP4Response.h"
 
@@ -84,6 +85,12 @@ struct Want {
         r.literal = size;
         return *this;
     }
+    Want &vanished(const char *set, bool earlier = false) {
+        r.keyword = "VANISHED";
+        r.uidSet = set;
+        r.earlier = earlier;
+        return *this;
+    }
     operator IMAP4Response() const { return r; }
 };
 
@@ -133,6 +140,9 @@ std::vector<LineCase> lineCases() {
          Want("* 3 FETCH (XUID 5 UIDNEXT 6)", K::Untagged).data(3, "FETCH")},
         {"a uid outside a fetch response is not kept",
          Want("* 4 EXPUNGE UID 9", K::Untagged).data(4, "EXPUNGE")},
+        {"vanished names its uids", Want("* VANISHED 101,103:105", K::Untagged).vanished("101,103:105")},
+        {"vanished earlier, in any case",
+         Want("* vanished  (Earlier) 3:4", K::Untagged).vanished("3:4", true)},
         {"fetch with a literal", Want("* 2 FETCH (UID 12 RFC822.SIZE 27 BODY[]<0> {27}", K::Untagged)
                                      .data(2, "FETCH")
                                      .uid("12")
@@ -364,5 +374,101 @@ TEST(IMAP4FramerReset, ANewConnectionForgetsTheOldOnesLiteralAndLine) {
     EXPECT_EQ(framer.response(), IMAP4Response::parse("* OK ready"));
     EXPECT_EQ(framer.next(), IMAP4Framer::Item::None);
 }
+
+// ---------------------------------------------------------------- what left the mailbox
+
+struct ExpungeCase {
+    std::string name;
+    // What the client did and the server said, in order: "start" (a listing is asked for), a
+    // listing's FETCH line, "end" (the listing is complete), and untagged EXPUNGE or VANISHED.
+    QList<QByteArray> steps;
+    QList<QByteArray> removed; // uids
+};
+
+void PrintTo(const ExpungeCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// The steps of a listing of these uids, numbered in order; then more.
+QList<QByteArray> listing(const QList<QByteArray> &uids, const QList<QByteArray> &more = {}) {
+    QList<QByteArray> steps{"start"};
+    for (qsizetype i = 0; i < uids.size(); ++i)
+        steps << "* " + QByteArray::number(i + 1) + " FETCH (UID " + uids.at(i) + " FLAGS ())";
+    return steps << "end" << more;
+}
+
+std::vector<ExpungeCase> expungeCases() {
+    const QList<QByteArray> three{"101", "102", "103"};
+    const QList<QByteArray> five{"101", "102", "103", "104", "105"};
+    return {
+        {"an expunge names the message of its number", listing(three, {"* 2 EXPUNGE"}), {"102"}},
+        {"each expunge renumbers the messages after it",
+         listing(five, {"* 2 EXPUNGE", "* 2 EXPUNGE", "* 3 EXPUNGE"}),
+         {"102", "103", "105"}},
+        {"expunges from the last one down",
+         listing(five, {"* 5 EXPUNGE", "* 3 EXPUNGE", "* 1 EXPUNGE"}),
+         {"101", "103", "105"}},
+        {"a number past the listing names a message that came after it",
+         listing(three, {"* 4 EXPUNGE", "* 3 EXPUNGE"}),
+         {"103"}},
+        {"vanished names uids and renumbers the rest",
+         listing({"101", "102", "105", "110"}, {"* VANISHED 102:105", "* 2 EXPUNGE"}),
+         {"102", "105", "110"}},
+        {"a range the wrong way round", listing(three, {"* VANISHED 103:102"}), {"102", "103"}},
+        {"vanished earlier renumbers nothing",
+         listing(three, {"* VANISHED (EARLIER) 101", "* 2 EXPUNGE"}),
+         {"101", "102"}},
+        {"a report before the listing is in the listing already",
+         QList<QByteArray>{"* 1 EXPUNGE"} + listing(three),
+         {}},
+        {"a new listing forgets the reports before it", listing(three, {"* 1 EXPUNGE"}) + listing(three), {}},
+        {"a listing out of order is not followed",
+         {"start", "* 1 FETCH (UID 101)", "* 3 FETCH (UID 103)", "* 2 FETCH (UID 102)", "end", "* 1 EXPUNGE"},
+         {}},
+        {"a removal while the listing arrives leaves its numbers in doubt",
+         {"start", "* 1 FETCH (UID 101)", "* 1 EXPUNGE", "* 2 FETCH (UID 102)", "end", "* 1 EXPUNGE"},
+         {}},
+        {"what is not a uid set leaves every later number in doubt",
+         listing(three, {"* VANISHED 1:*", "* 1 EXPUNGE"}),
+         {}},
+        {"uids that do not ascend match no uid set", listing({"103", "101", "102"}, {"* VANISHED 101"}), {}},
+    };
+}
+
+class IMAP4ExpungesFollow : public ::testing::TestWithParam<ExpungeCase> {};
+
+TEST_P(IMAP4ExpungesFollow, NamesTheListedMessagesReportedGone) {
+    const ExpungeCase &c = GetParam();
+    IMAP4Expunges expunges;
+    QList<quint32> uids;
+    for (const QByteArray &step : c.steps) {
+        if (step == "start") {
+            expunges.startListing();
+            uids.clear();
+            continue;
+        }
+        if (step == "end") {
+            expunges.listingEnded();
+            continue;
+        }
+        // As the client acts on each line.
+        const IMAP4Response r = IMAP4Response::parse(step);
+        if (r.keyword == "FETCH") {
+            expunges.listed(r.number);
+            uids.append(r.uid.toUInt());
+        } else if (r.keyword == "EXPUNGE") {
+            expunges.expunged(r.number);
+        } else if (r.keyword == "VANISHED") {
+            expunges.vanished(r.uidSet, r.earlier);
+        }
+    }
+    QList<QByteArray> removed;
+    for (const qsizetype place : expunges.removed(uids))
+        removed << QByteArray::number(uids.at(place));
+    EXPECT_EQ(removed, c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, IMAP4ExpungesFollow, ::testing::ValuesIn(expungeCases()),
+                         vltest::RowName());
 
 } // namespace
