@@ -153,8 +153,26 @@ void MailBox::stop() {
     startIdleCount();
 }
 
+void MailBox::releaseDeletes() {
+    if (m_deletesHeld > 0)
+        --m_deletesHeld;
+    // The queue waited on a held delete: it goes on.
+    if (m_deletesHeld == 0 && m_busy && m_client == nullptr && !m_awaitingLogin)
+        startNext();
+}
+
 bool MailBox::startNext() {
     m_next.stop();
+    if (m_deletesHeld > 0 && !m_queue.isEmpty() && m_queue.first().action == MailBoxRequest::Delete) {
+        std::fprintf(stderr, "MailBox::startNext: %s: the delete waits for the mail log to be on disk\n",
+                     qPrintable(m_queue.first().account.name()));
+        if (!m_busy) {
+            m_busy = true;
+            m_idleTimer.stop();
+            Q_EMIT sigBusy(true);
+        }
+        return true;
+    }
     while (!m_queue.isEmpty()) {
         if (const MailSocket *client = start(m_queue.first())) {
             if (m_client != client) // a receiver of sigConnecting stopped the queue

@@ -40,6 +40,11 @@ public:
     // Starts the queue unless it is working already (then true: the new requests are
     // reached in turn); false when nothing could be started.
     bool go();
+    // A delete request that reaches the head of the queue waits there, the queue busy, until
+    // every hold is released: the mail log that marks its messages deleted is still on its
+    // way to disk. Each hold is released once.
+    void holdDeletes() { ++m_deletesHeld; }
+    void releaseDeletes();
     // Drops every queued request and the one under way at once, no error reported; but a
     // delete session whose commit has gone out goes on until that is answered (or its time is
     // up), so that what the server did is known.
@@ -194,6 +199,7 @@ private:
     // Why messages of the session stay on their server, said again as its last word.
     QString m_lastWord;
     bool m_awaitingLogin = false;
+    int m_deletesHeld = 0;
     // The next request starts from the event loop once the last one has ended; a stop
     // cancels that start.
     QTimer m_next;

@@ -8,6 +8,7 @@
 #include "data/store_options.h"
 #include "data/vl_peer_text.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -182,6 +183,7 @@ void VLDeletionPlan::takeCopies() {
 }
 
 void VLDeletionPlan::carryOut() {
+    m_holdQueue = true;
     planCopies();
     writeCopies(nullptr);
     m_batch.flush();
@@ -347,6 +349,15 @@ void VLDeletionPlan::finishLog() {
     if (!m_recorded && m_logged == Logged::DeletedOnly)
         return;
     VLHistory *history = VLHistory::self();
+    if (m_holdQueue && QCoreApplication::instance() != nullptr) {
+        // A long log goes to disk off the window's thread; the deletes it marks are queued
+        // now, but the queue holds them until it is there. Its end is heard by the
+        // application: this batch is gone by then.
+        MailBox::self()->holdDeletes();
+        history->dumpLaterKeepingDays(options.keepLogFor, QCoreApplication::instance(),
+                                      [] { MailBox::self()->releaseDeletes(); });
+        return;
+    }
     if (!m_sliced) {
         history->dumpKeepingDays(options.keepLogFor);
         return;

@@ -54,9 +54,11 @@ public:
     void reserve(qsizetype count) { m_entries.reserve(m_entries.size() + count); }
 
     // Drops the groups of accounts gone or changed, copies the messages (with the recycle
-    // bin on), records the batch in the mail log and writes it (with message logging on),
-    // and queues one delete request per group, all before it returns. The queue is not
-    // started: that is the caller's, after it has said what is going on.
+    // bin on), records the batch in the mail log (with message logging on), and queues one
+    // delete request per group, all before it returns. The log is written on its own thread
+    // where an application runs: the queue holds the requests until it is on disk
+    // (MailBox::holdDeletes). The queue is not started: that is the caller's, after it has
+    // said what is going on.
     void carryOut();
     // The same over turns of the event loop: the copies are written a slice at a time and
     // flushed to disk off the window's thread; sigDone follows when the requests are queued,
@@ -137,8 +139,9 @@ private:
     // slice is spent, marking the messages that go as deleted unless the batch was stopped;
     // then the log is written.
     bool logSome(const QElapsedTimer *clock);
-    // Writes the log as the options keep it: now (carryOut, abandon), or for start() on a
-    // thread of its own, endBatch following once the file is on disk.
+    // Writes the log as the options keep it: now (abandon), for carryOut on a thread of its
+    // own with the queue's deletes held until the file is on disk, or for start() on a thread
+    // of its own, endBatch following once the file is on disk.
     void finishLog();
     // Takes back the deleted marks that recording the messages that go made in the log (in
     // memory), for a batch stopped or abandoned before its deletes were queued.
@@ -168,6 +171,8 @@ private:
     bool m_done = false;
     // Carried out by start(), over turns of the event loop.
     bool m_sliced = false;
+    // Carried out by carryOut(): the log's write is not waited for.
+    bool m_holdQueue = false;
     // The log is being written on its own thread.
     bool m_logWriting = false;
     // The messages that go are marked deleted in the log (and in their statuses).

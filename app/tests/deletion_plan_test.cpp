@@ -205,7 +205,9 @@ protected:
     }
 
     // The mail log's file: "subject logging" per record, newest first, then "end".
+    // The log as written: a write on its own thread, and one asked for after it, are over.
     QStringList historyFile() const {
+        VLHistory::self()->settle();
         return m_folder->mailLog([](const DataEmailSummary &entry) {
             return u"%1 %2"_s.arg(entry.subject).arg(entry.logging, 0, 16);
         });

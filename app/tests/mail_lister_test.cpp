@@ -324,17 +324,27 @@ TEST_F(MailLister, AutoDeletionQueuesEachMessageOnceAndKeepsItsCopyFirst) {
     deliver(account, {u"1"_s, u"2"_s});
     VLScannerItem *one = row(u"Home"_s, u"1"_s);
     one->status().autoDelete = true;
-    // The list ends with the queue idle and no lookup running: the deletion goes out.
+    // What the log on disk said as the deletion started.
+    QStringList loggedAtStart;
+    QObject context;
+    QObject::connect(MailBox::self(), &MailBox::sigConnecting, &context, [&](const DataAccount &, bool del) {
+        if (del && loggedAtStart.isEmpty())
+            loggedAtStart = folder().mailLog(
+                [](const DataEmailSummary &e) { return e.uid + u' ' + QString::number(e.logging, 16); });
+    });
+    // The list ends with the queue idle and no lookup running: the deletion goes out, once
+    // the log that marks it is on disk (written on its own thread).
     deliver(account, {u"1"_s, u"2"_s});
     ASSERT_EQ(MailBox::self()->queue().size(), 1);
     EXPECT_EQ(MailBox::self()->queue().first().action, MailBoxRequest::Delete);
     EXPECT_EQ(MailBox::self()->queue().first().ids, QStringList{u"1"_s});
+    ASSERT_TRUE(vltest::waitUntil([&] { return !loggedAtStart.isEmpty(); }));
     EXPECT_EQ(recorder->starting(u"connecting"_s), QStringList{u"connecting Home delete"_s});
+    EXPECT_EQ(loggedAtStart, (QStringList{u"1 2"_s, u"end"_s}));
     // Kept before deleting: in the recycle bin and in the mail log.
     EXPECT_EQ(VLFileCache::self()->bytes(u"1@example.org"_s), QByteArray(one->message().raw));
     ASSERT_EQ(VLHistory::self()->emailList()->size(), 1);
     EXPECT_TRUE(VLHistory::self()->emailList()->first()->logging & 0x002);
-    EXPECT_TRUE(folder().exists(u"history.vlp"_s));
 
     // A second list end while the deletion is still under way queues nothing again.
     deliver(account, {u"1"_s, u"2"_s});
@@ -451,9 +461,10 @@ TEST_F(MailLister, AutoDeletionWaitsUntilTheQueueIsIdle) {
     EXPECT_EQ(started.first().action, MailBoxRequest::Delete);
     EXPECT_EQ(started.first().ids, QStringList{u"1"_s});
     EXPECT_EQ(started.first().account.name(), u"Home"_s);
-    // Whoever else heard of the idle queue heard it before the deletion started.
-    EXPECT_EQ(saidBefore,
-              (QStringList{u"connecting Other"_s, u"busy"_s, u"idle"_s, u"connecting Home delete"_s}));
+    // Whoever else heard of the idle queue heard it before the deletion started; the queue is
+    // busy again while the deletion waits for the log that marks it.
+    EXPECT_EQ(saidBefore, (QStringList{u"connecting Other"_s, u"busy"_s, u"idle"_s, u"busy"_s,
+                                       u"connecting Home delete"_s}));
 }
 
 // A check that ends while a run makes its copies leaves its idle report waiting in the list's
