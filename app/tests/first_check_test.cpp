@@ -125,6 +125,14 @@ protected:
         history->clear();
     }
 
+    // The listed messages, in the account's mailbox.
+    static void fillMailbox() {
+        QList<QByteArray> files;
+        for (int i = 0; i < kListed; ++i)
+            files << listedMessage(i);
+        vltest::fillMaildir(DovecotServer::instance().maildir(QStringLiteral("carol")), files);
+    }
+
     // "uid ident logging" of every entry of the log's file, then "end".
     [[nodiscard]] QStringList logFile() const {
         return folder().mailLog([](const DataEmailSummary &e) {
@@ -135,10 +143,7 @@ protected:
 
 TEST_F(FirstCheck, WaitsForTheTableAndTheLogWithoutHoldingTheWindowAndUsesBoth) {
     const apptest::FixedClock clock(kNow);
-    QList<QByteArray> files;
-    for (int i = 0; i < kListed; ++i)
-        files << listedMessage(i);
-    vltest::fillMaildir(DovecotServer::instance().maildir(QStringLiteral("carol")), files);
+    fillMailbox();
 
     // The server's ids are known once it has listed the mailbox: a check before the
     // session's, with a list of its own, learns them.
@@ -221,10 +226,7 @@ TEST_F(FirstCheck, WaitsForTheTableAndTheLogWithoutHoldingTheWindowAndUsesBoth) 
 // files are then whole and hold the run.
 TEST_F(FirstCheck, TeachingOneMessageLeavesTheTableTheLogAndTheSeenListToThreadsOfTheirOwn) {
     const apptest::FixedClock clock(kNow);
-    QList<QByteArray> files;
-    for (int i = 0; i < kListed; ++i)
-        files << listedMessage(i);
-    vltest::fillMaildir(DovecotServer::instance().maildir(QStringLiteral("carol")), files);
+    fillMailbox();
     ASSERT_NO_FATAL_FAILURE(seedTable());
     QList<DataEmailMessage> earlier;
     for (int i = 0; i < kMarkedDeleted; ++i)
@@ -312,10 +314,7 @@ private:
 // The log's dialogs open once the log is in, but from the loop's next turn: the rows of a
 // check held until the log is in come in while the dialog is open, not once it is closed.
 TEST_F(FirstCheck, RowsHeldForTheLogComeInWhileTheLogsDialogIsOpen) {
-    QList<QByteArray> files;
-    for (int i = 0; i < kListed; ++i)
-        files << listedMessage(i);
-    vltest::fillMaildir(DovecotServer::instance().maildir(QStringLiteral("carol")), files);
+    fillMailbox();
     VLMainWindow window;
     HeldLogFile held(folder().file(u"history.vlp"_s));
     ASSERT_TRUE(held.made());

@@ -17,6 +17,7 @@
 // taskset -c 4-7 build/bench/launcher/vl_first_check_bench
 
 #include "launcher_run.h"
+#include "long_standing_user.h"
 #include "seed_user_data.h"
 
 #include "app/mailbox/MailBox.h"
@@ -26,14 +27,12 @@
 #include "data/packed_message.h"
 #include "data/store_account_list.h"
 
-#include "DovecotServer.h"
 #include "GuiHelpers.h"
 #include "LoopWatch.h"
 #include "StallWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -92,39 +91,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s [COUNT]\n", argv[0]);
         return 2;
     }
-    // Settings and data in a home of the run's own, never the user's.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-    qputenv("VL_SHAREDIR", VL_SOURCE_DIR "/share");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchuser::useHome(home.path());
     // As the program itself does.
     PackedMessage::keepHeapForPacking();
     vltest::StepApplication app(argc, argv);
 
-    const QString dataDir = home.path() + QStringLiteral("/.brindlecot/Velloran2/");
-    QProcess seeder;
-    seeder.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    seeder.setStandardErrorFile(QProcess::nullDevice());
-    seeder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--seed"), dataDir});
-    if (!seeder.waitForFinished(600000) || seeder.exitStatus() != QProcess::NormalExit ||
-        seeder.exitCode() != 0) {
-        std::fprintf(stderr, "vl_first_check_bench: cannot seed %s\n", qPrintable(dataDir));
+    const QString dataDir = benchuser::dataFolder(home.path());
+    if (!benchuser::seedInChild(dataDir, {}, 600000))
         return 3;
-    }
-
-    auto &server = vltest::DovecotServer::instance();
-    server.addUser(QStringLiteral("bench"), QStringLiteral("bench-pw"));
-    vltest::fillMaildir(server.maildir(QStringLiteral("bench")), mailbox(count));
-    DataAccount account;
-    account.type = DataAccount::POP3;
-    account.pop3.name_.name = QStringLiteral("Bench");
-    account.pop3.incoming.serverAddress = server.host();
-    account.pop3.incoming.userName = QStringLiteral("bench");
-    account.pop3.incoming.password = QStringLiteral("bench-pw");
-    account.pop3.incoming.advanced.portNumber = server.pop3Port();
+    const DataAccount account = benchuser::pop3Account(mailbox(count));
 
     std::FILE *quiet = std::freopen("/dev/null", "w", stderr);
     (void)quiet;

@@ -5,12 +5,14 @@
 // start, and read in before the check begins. The check lists COUNT messages of one POP3
 // mailbox on the tests' Dovecot (the seen list is written at its end); then one row is ticked
 // as spam in its Learning cell, every delete box is cleared, and Process mail runs until the
-// run is over and the Bayes table, the mail log and the seen list are on disk again. For each
-// of the two, the longest step of the window's thread: the most processor time one event of
-// its loop took (with that event, as "receiver's class/event type"), the most memory one step
-// touched for the first time, and the longest time the loop could not answer (the lateness of
-// a 10 ms timer, which a busy machine lengthens). Trace lines go to /dev/null. The clock
-// stands just after the seeded log's newest entry, so that no entry is past its keep period.
+// run is over and the Bayes table and the mail log are on disk again; then a third check, at
+// whose end one listed message is deleted automatically (copied, logged, deleted on the
+// server). For each, the longest step of the window's thread: the most processor time one
+// event of its loop took (with that event, as "receiver's class/event type"), the most memory
+// one step touched for the first time, and the longest time the loop could not answer (the
+// lateness of a 10 ms timer, which a busy machine lengthens); last, the process's peak memory.
+// Trace lines go to /dev/null. The clock stands just after the seeded log's newest entry, so
+// that no entry is past its keep period.
 //
 //   vl_long_history_bench [TOKENS [ENTRIES [COUNT]]]     (400000 20000 200)
 //
@@ -19,6 +21,7 @@
 // taskset -c 4-7 build/bench/launcher/vl_long_history_bench 1600000 200000
 
 #include "launcher_run.h"
+#include "long_standing_user.h"
 #include "seed_user_data.h"
 
 #include "app/mailbox/MailBox.h"
@@ -33,7 +36,6 @@
 #include "data/store_options.h"
 #include "engine/VLBayes.h"
 
-#include "DovecotServer.h"
 #include "GuiHelpers.h"
 #include "LoopWatch.h"
 #include "StallWatch.h"
@@ -42,10 +44,11 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,41 +121,17 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s [TOKENS [ENTRIES [COUNT]]]\n", argv[0]);
         return 2;
     }
-    // Settings and data in a home of the run's own, never the user's.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-    qputenv("VL_SHAREDIR", VL_SOURCE_DIR "/share");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchuser::useHome(home.path());
     PackedMessage::keepHeapForPacking();
     vltest::StepApplication app(argc, argv);
 
-    const QString dataDir = home.path() + QStringLiteral("/.brindlecot/Velloran2/");
-    QProcess seeder;
-    seeder.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    seeder.setStandardErrorFile(QProcess::nullDevice());
-    seeder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--seed"), dataDir, QString::number(tokens), QString::number(entries)});
-    if (!seeder.waitForFinished(1800000) || seeder.exitStatus() != QProcess::NormalExit ||
-        seeder.exitCode() != 0) {
-        std::fprintf(stderr, "vl_long_history_bench: cannot seed %s\n", qPrintable(dataDir));
+    const QString dataDir = benchuser::dataFolder(home.path());
+    if (!benchuser::seedInChild(dataDir, {QString::number(tokens), QString::number(entries)}, 1800000))
         return 3;
-    }
     g_now = kSeededFrom + entries + 3600;
     AppClock::setClock([] { return g_now; });
-
-    auto &server = vltest::DovecotServer::instance();
-    server.addUser(QStringLiteral("bench"), QStringLiteral("bench-pw"));
-    vltest::fillMaildir(server.maildir(QStringLiteral("bench")), mailbox(count, tokens));
-    DataAccount account;
-    account.type = DataAccount::POP3;
-    account.pop3.name_.name = QStringLiteral("Bench");
-    account.pop3.incoming.serverAddress = server.host();
-    account.pop3.incoming.userName = QStringLiteral("bench");
-    account.pop3.incoming.password = QStringLiteral("bench-pw");
-    account.pop3.incoming.advanced.portNumber = server.pop3Port();
+    const DataAccount account = benchuser::pop3Account(mailbox(count, tokens));
 
     std::FILE *quiet = std::freopen("/dev/null", "w", stderr);
     (void)quiet;
@@ -254,7 +233,45 @@ int main(int argc, char **argv) {
         process = stepsOf(loop, stall);
     }
     const double processSeconds = double(clock.nsecsElapsed()) / 1e9;
+
+    // A check at whose end one listed message is deleted automatically (as from a sender on
+    // the blacklist with automatic deletion): copied, logged and deleted.
+    const QString deletedUid = table->scannerItem(1)->message().uid;
+    table->scannerItem(1)->status().autoDelete = true;
+    const QDateTime logBeforeAuto = modified(logFile);
+    Steps autoDelete{};
+    {
+        const vltest::LoopWatch loop;
+        vltest::StallWatch stall;
+        ended = false;
+        QTimer::singleShot(0, &window, [&] {
+            clock.restart();
+            MailBox::self()->download(account, false);
+            MailBox::self()->go();
+        });
+        const auto deleted = [&] {
+            for (int row = 0; row < table->numVirtualRows(); ++row)
+                if (table->scannerItem(row)->message().uid == deletedUid)
+                    return false;
+            return true;
+        };
+        if (!vltest::waitUntil(
+                [&] {
+                    return ended && deleted() && !MailBox::self()->busy() &&
+                           modified(logFile) != logBeforeAuto;
+                },
+                600000))
+            return 9;
+        QTest::qWait(100);
+        stall.stop();
+        autoDelete = stepsOf(loop, stall);
+    }
+    const double autoSeconds = double(clock.nsecsElapsed()) / 1e9;
     print("check", checkSeconds, check);
     print("processing", processSeconds, process);
+    print("auto-delete", autoSeconds, autoDelete);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory %.0f MiB\n", double(usage.ru_maxrss) / 1024.0);
     return 0;
 }
