@@ -440,6 +440,12 @@ bool IMAP4Socket::withinBounds(const IMAP4Response &r) {
         asked = qMin(m_messageCount, kMaxListed);
     else if (m_state == State::FetchSent || m_state == State::ReceivingData || m_state == State::DataComplete)
         asked = m_fetches.size();
+    // The commit is answered with an EXPUNGE for each message it removes, the clearing of
+    // other sessions' flags with a FETCH for each message it clears.
+    else if (m_state == State::ExpungeSent)
+        asked = m_flagged.size();
+    else if (m_state == State::UnflagSent)
+        asked = m_listedDeleted.size();
     if (++m_untagged <= kMaxExtraLines + asked)
         return true;
     tooMuchData();

@@ -430,6 +430,53 @@ TEST(IMAP4DovecotExpunge, OnlyWhatThisSessionFlaggedGoes) {
     }
 }
 
+// A session's commit and the clearing of other sessions' flags are answered with one line per
+// message they touch: a session that touches more messages than a command may have lines of
+// news takes every one of those answers, and ends as it should.
+TEST(IMAP4DovecotExpunge, EveryMessageASessionTouchesMayBeAnsweredForPastTheNewsBound) {
+    // Past the 10,000 lines of news a command may have besides its answers.
+    constexpr int kMany = 10050;
+    struct Row {
+        const char *name;
+        const char *settings;
+        const char *flags;   // of the many, as left by another session
+        bool deleteTheMany;  // else one other message goes
+        qsizetype heldAfter; // messages in the mailbox afterwards
+    };
+    const Row rows[] = {
+        {"UID EXPUNGE answered with an EXPUNGE for each", "", "", true, 1},
+        {"the other sessions' flags taken off before CLOSE", "userdb_imap_capability=IMAP4rev1", "T", false,
+         kMany},
+    };
+    auto &server = DovecotServer::instance();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        static int serial = 0;
+        const Account a{QStringLiteral("many%1").arg(++serial), QStringLiteral("many-pw")};
+        server.addUser(a.user, a.password, QLatin1String(r.settings));
+        QList<QByteArray> many;
+        for (int i = 0; i < kMany; ++i)
+            many.append(message("m" + QByteArray::number(i), "m\r\n"));
+        vltest::fillMaildir(server.maildir(a.user), many, QLatin1String(r.flags));
+        vltest::fillMaildir(server.maildir(a.user), {message("one", "one\r\n")});
+
+        auto client = makeClient(Protocol::IMAP4, false, a);
+        MailSession download(client.get(), MailSession::Download);
+        ASSERT_TRUE(download.run(240000));
+        ASSERT_EQ(download.messages.size(), kMany + 1);
+        QStringList uids;
+        for (const DataEmailMessage &m : download.messages)
+            if ((m.subject == u"one"_s) != r.deleteTheMany)
+                uids.append(m.uid);
+
+        auto deleter = makeClient(Protocol::IMAP4, false, a);
+        MailSession del(deleter.get(), MailSession::Delete, uids);
+        ASSERT_TRUE(del.run(240000));
+        EXPECT_EQ(del.endings, QStringList{QStringLiteral("closed")});
+        EXPECT_EQ(heldWithFlags(server.maildir(a.user)).size(), r.heldAfter);
+    }
+}
+
 // A POP3 id is checked against the size it was listed with: another size is another message,
 // which stays; an id listed without a size goes as it always did. A message left alone leaves
 // the session ready for the next delete, whose DELE still names the right message.
