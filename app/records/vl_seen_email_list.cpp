@@ -99,9 +99,8 @@ public:
         m_listed.clear();
         dirty = true;
     }
-    // The file's lines: the present entries that fit a line.
-    [[nodiscard]] QByteArray lines() {
-        QByteArray all;
+    // Writes the file's lines: the present entries that fit a line. False when a write failed.
+    [[nodiscard]] bool writeTo(QIODevice &file) {
         for (Entry &entry : m_entries) {
             if (!entry.present)
                 continue;
@@ -113,9 +112,10 @@ public:
                              qPrintable(entry.account), static_cast<long long>(entry.line.size()));
                 continue;
             }
-            all += entry.line;
+            if (file.write(entry.line) != entry.line.size())
+                return false;
         }
-        return all;
+        return true;
     }
 
 private:
@@ -243,8 +243,7 @@ bool VLSeenEmailList::writeFile() {
         std::fprintf(stderr, "VLSeenEmailList::dump: %s: cannot save\n", qPrintable(m_file.path(".vlp")));
         return false;
     }
-    const QByteArray all = m_written->lines();
-    if (m_file.file()->write(all) == all.size() && m_file.closeWrite(true)) {
+    if (m_written->writeTo(*m_file.file()) && m_file.closeWrite(true)) {
         m_written->dirty = false;
         return true;
     }
