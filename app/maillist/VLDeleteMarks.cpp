@@ -69,13 +69,13 @@ void VLDeleteMarks::unsettled(const DataAccount &account, const QList<QPair<QStr
     if (!StoreOptions::options()->summary.messageLogging)
         return;
     const AccountIdentity mailbox(account);
-    for (const auto &[uid, identity] : records) {
+    for (const QPair<QString, QString> &record : records) {
         const bool known = std::any_of(m_unsettled.cbegin(), m_unsettled.cend(), [&](const Unsettled &u) {
-            return u.account == account.name() && u.mailbox == mailbox && u.uid == uid &&
-                   u.identity == identity;
+            return u.account == account.name() && u.mailbox == mailbox && u.uid == record.first &&
+                   u.identity == record.second;
         });
         if (!known)
-            m_unsettled.append({account.name(), mailbox, uid, identity});
+            m_unsettled.append({account.name(), mailbox, record.first, record.second});
     }
     stayed(records);
 }
