@@ -46,6 +46,7 @@ void IMAP4Expunges::startListing() {
     m_stage = Stage::Listing;
     m_listed = 0;
     m_sound = true;
+    m_setBytes = 0;
     m_reports.clear();
 }
 
@@ -66,15 +67,27 @@ void IMAP4Expunges::expunged(qint64 sequence) {
     // it then); one before the listing is asked for is in the listing already.
     if (m_stage == Stage::Listing)
         m_sound = false;
-    if (m_stage == Stage::Following && sequence > 0)
+    if (m_stage == Stage::Following && sequence > 0 && keep(0))
         m_reports.append(Report{sequence, {}, false});
 }
 
 void IMAP4Expunges::vanished(const QByteArray &uidSet, bool earlier) {
     if (m_stage == Stage::Listing && !earlier)
         m_sound = false;
-    if (m_stage == Stage::Following && !uidSet.isEmpty())
+    if (m_stage == Stage::Following && !uidSet.isEmpty() && keep(uidSet.size()))
         m_reports.append(Report{0, uidSet, earlier});
+}
+
+bool IMAP4Expunges::keep(qsizetype bytes) {
+    if (!m_sound)
+        return false;
+    if (m_reports.size() < m_listed + kMaxExtraReports && m_setBytes + bytes <= kMaxUidSetBytes) {
+        m_setBytes += bytes;
+        return true;
+    }
+    m_sound = false;
+    m_reports = {};
+    return false;
 }
 
 QList<qsizetype> IMAP4Expunges::removed(const QList<quint32> &uids) const {

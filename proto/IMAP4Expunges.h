@@ -30,7 +30,16 @@ public:
     // removal while it was under way, so that no number is known to name what it seems to.
     [[nodiscard]] QList<qsizetype> removed(const QList<quint32> &uids) const;
 
+    // A session keeps no more reports than its listing and the news one command may have, nor
+    // more of uid sets than this: past either, a server is not telling of removals from the
+    // listing, and nothing counts as reported gone.
+    static constexpr qsizetype kMaxExtraReports = 10000;
+    static constexpr qsizetype kMaxUidSetBytes = 1 << 20;
+
 private:
+    // Whether a report of bytes more of uid sets is kept; past the bounds the reports go.
+    bool keep(qsizetype bytes);
+
     struct Report {
         qint64 sequence = 0; // EXPUNGE; 0 for VANISHED
         QByteArray uidSet;   // VANISHED
@@ -41,5 +50,6 @@ private:
     Stage m_stage = Stage::None;
     qint64 m_listed = 0;
     bool m_sound = true;
+    qsizetype m_setBytes = 0;
     QList<Report> m_reports;
 };

@@ -397,8 +397,17 @@ QList<QByteArray> listing(const QList<QByteArray> &uids, const QList<QByteArray>
     return steps << "end" << more;
 }
 
+// count copies of line.
+QList<QByteArray> times(qsizetype count, const QByteArray &line) {
+    return QList<QByteArray>(count, line);
+}
+
 std::vector<ExpungeCase> expungeCases() {
     const QList<QByteArray> three{"101", "102", "103"};
+    // A uid set of about half a MiB.
+    QByteArray halfMiB = "101";
+    while (halfMiB.size() < (1 << 19))
+        halfMiB += ",101";
     const QList<QByteArray> five{"101", "102", "103", "104", "105"};
     return {
         {"an expunge names the message of its number", listing(three, {"* 2 EXPUNGE"}), {"102"}},
@@ -432,6 +441,17 @@ std::vector<ExpungeCase> expungeCases() {
          listing(three, {"* VANISHED 1:*", "* 1 EXPUNGE"}),
          {}},
         {"uids that do not ascend match no uid set", listing({"103", "101", "102"}, {"* VANISHED 101"}), {}},
+        // A server's reports are kept within bounds: past them none is followed.
+        {"as many reports as the listing and a command's news",
+         listing(three, times(3 + IMAP4Expunges::kMaxExtraReports, "* 1 EXPUNGE")),
+         {"101", "102", "103"}},
+        {"one report more", listing(three, times(4 + IMAP4Expunges::kMaxExtraReports, "* 1 EXPUNGE")), {}},
+        {"uid sets within a MiB",
+         listing(three, {"* VANISHED " + halfMiB, "* VANISHED 102"}),
+         {"101", "102"}},
+        {"uid sets past a MiB",
+         listing(three, {"* VANISHED " + halfMiB, "* VANISHED " + halfMiB, "* VANISHED 102"}),
+         {}},
     };
 }
 
