@@ -81,11 +81,9 @@ public:
     // A listing that starts again forgets what the broken one had found.
     void listing(const QString &account) { m_listed[account].clear(); }
     void listed(const QString &account) {
-        const auto found = m_listed.constFind(account);
-        if (found == m_listed.cend())
+        if (!m_listed.contains(account))
             return;
-        const QSet<Id> listed = *found;
-        m_listed.erase(found);
+        const QSet<Id> listed = m_listed.take(account);
         for (Entry &entry : m_entries) {
             if (!entry.present || entry.account != account || listed.contains(entry.id))
                 continue;
