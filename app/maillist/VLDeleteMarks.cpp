@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -43,7 +42,7 @@ VLDeleteMarks::~VLDeleteMarks() {
     // refused commit that no listing has settled: the file says deleted until one does.
     const QList<QPair<QString, QString>> records = MailBox::self()->uncommitted();
     const bool unmarked = unmark(records);
-    const bool unsettled = markUnsettled([](const Unsettled &) { return true; },
+    const bool unsettled = markUnsettled([](const QString &, const AccountIdentity &) { return true; },
                                          "may be gone; logged as deleted until a listing tells");
     const bool changed = unmarked || unsettled || m_changed || m_write.isActive();
     if (!records.isEmpty())
@@ -69,14 +68,8 @@ void VLDeleteMarks::unsettled(const DataAccount &account, const QList<QPair<QStr
     if (!StoreOptions::options()->summary.messageLogging)
         return;
     const AccountIdentity mailbox(account);
-    for (const QPair<QString, QString> &record : records) {
-        const bool known = std::any_of(m_unsettled.cbegin(), m_unsettled.cend(), [&](const Unsettled &u) {
-            return u.account == account.name() && u.mailbox == mailbox && u.uid == record.first &&
-                   u.identity == record.second;
-        });
-        if (!known)
-            m_unsettled.append({account.name(), mailbox, record.first, record.second});
-    }
+    for (const QPair<QString, QString> &record : records)
+        m_unsettled.insert(Unsettled(account.name(), record), mailbox);
     stayed(records);
 }
 
@@ -92,31 +85,34 @@ void VLDeleteMarks::listed(const DataEmailMessage &message) {
         m_changed = true;
     }
     // One whose commit was refused stayed, as its record says.
-    m_unsettled.removeIf([&](const Unsettled &u) {
-        return u.account == message.account && u.uid == message.uid && u.identity == message.identifier();
-    });
+    m_unsettled.remove(Unsettled(message.account, {message.uid, message.identifier()}));
 }
 
 void VLDeleteMarks::listEnded(const DataAccount &account) {
     // The messages of a refused commit that the listing did not show have gone.
-    const AccountIdentity mailbox(account);
-    const auto ofListing = [&](const Unsettled &u) {
-        return u.account == account.name() && u.mailbox == mailbox;
+    const AccountIdentity listedFrom(account);
+    const auto ofListing = [&](const QString &name, const AccountIdentity &mailbox) {
+        return name == account.name() && mailbox == listedFrom;
     };
     if (markUnsettled(ofListing, "is no longer on the server; logged as deleted"))
         m_changed = true;
-    m_unsettled.removeIf(ofListing);
+    m_unsettled.removeIf(
+        [&](QHash<Unsettled, AccountIdentity>::iterator u) { return ofListing(u.key().first, u.value()); });
 }
 
-bool VLDeleteMarks::markUnsettled(const std::function<bool(const Unsettled &)> &which, const char *why) {
+bool VLDeleteMarks::markUnsettled(const std::function<bool(const QString &, const AccountIdentity &)> &which,
+                                  const char *why) {
     if (!StoreOptions::options()->summary.messageLogging)
         return false;
     bool any = false;
-    for (const Unsettled &u : std::as_const(m_unsettled)) {
-        if (!which(u) || !VLHistory::self()->setLogging(u.uid, u.identity, DataEmailStatus::LogDelete, true))
+    for (auto u = m_unsettled.cbegin(); u != m_unsettled.cend(); ++u) {
+        const QString &account = u.key().first;
+        const auto &[uid, identity] = u.key().second;
+        if (!which(account, u.value()) ||
+            !VLHistory::self()->setLogging(uid, identity, DataEmailStatus::LogDelete, true))
             continue;
-        std::fprintf(stderr, "VLDeleteMarks::markUnsettled: %s: %s %s\n", qPrintable(u.account),
-                     VLPeerText::trace(u.uid).constData(), why);
+        std::fprintf(stderr, "VLDeleteMarks::markUnsettled: %s: %s %s\n", qPrintable(account),
+                     VLPeerText::trace(uid).constData(), why);
         any = true;
     }
     return any;

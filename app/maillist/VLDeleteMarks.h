@@ -12,6 +12,7 @@
 
 #include "data/data_email.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -33,13 +34,9 @@ public:
     [[nodiscard]] static QString stayedText(const QString &account, qsizetype count);
 
 private:
-    // A message of a refused commit: the account it was to leave, and its log record.
-    struct Unsettled {
-        QString account;
-        AccountIdentity mailbox;
-        QString uid;
-        QString identity;
-    };
+    // A message of a refused commit: the account it was to leave, and its uid with the
+    // identity of its log record; found at once by each message a listing shows.
+    using Unsettled = QPair<QString, QPair<QString, QString>>;
 
     void stayed(const QList<QPair<QString, QString>> &uids);
     void unsettled(const DataAccount &account, const QList<QPair<QString, QString>> &records);
@@ -48,7 +45,8 @@ private:
     void listEnded(const DataAccount &account);
     // Puts the deleted mark on the records of the unsettled messages which names, each with a
     // trace line that says why; true when any took it.
-    bool markUnsettled(const std::function<bool(const Unsettled &)> &which, const char *why);
+    bool markUnsettled(const std::function<bool(const QString &, const AccountIdentity &)> &which,
+                       const char *why);
     // Takes the deleted mark off the records (uid, identity); true when any had it.
     static bool unmark(const QList<QPair<QString, QString>> &records);
     // Writes the log as the options keep it: on a thread of its own, or now.
@@ -56,8 +54,9 @@ private:
 
     // A listing found records to correct; the log is written at the listing's end.
     bool m_changed = false;
-    // Messages of refused commits that no listing has shown since.
-    QList<Unsettled> m_unsettled;
+    // Messages of refused commits that no listing has shown since, with the mailbox each was to
+    // leave.
+    QHash<Unsettled, AccountIdentity> m_unsettled;
     // Writes the corrected log at the event loop's next turn, once for all that changed.
     QTimer m_write;
 };
